@@ -1,0 +1,51 @@
+// The seam between the portable console and the platform: a device shows the
+// screen model, reads key bytes, keeps time and sounds tones. A real terminal,
+// plain standard output without a terminal, and the scripted test device are
+// the three kinds.
+#pragma once
+
+#include <cstdint>
+
+#include "console/screen_model.h"
+
+// What ReadByte returns besides a byte.
+inline constexpr int kReadTimeout = -1;
+inline constexpr int kReadEndOfInput = -2;
+
+class ConsoleDevice {
+ public:
+  virtual ~ConsoleDevice() = default;
+
+  // Output events, in the order the console acts. Until the first clear the
+  // device sees the character stream (Glyph, Control, Wrap); from the first
+  // Cleared on it shows the model itself at Flush.
+  virtual void Glyph(std::uint8_t ch, std::uint8_t attribute) = 0;  // stored at the cursor
+  virtual void Control(std::uint8_t code) = 0;  // 8, 10 or 13 acted on
+  virtual void Wrap() = 0;                      // cursor went from column 80 to the next row
+  virtual void Cleared(const ScreenModel& screen) = 0;  // before the model is cleared
+  // Brings what the user sees up to date with the model (coalesced).
+  virtual void Flush(const ScreenModel& screen) = 0;
+  // The last flush, at the program's end; the device gives the terminal back
+  // and leaves the cursor after the last text written.
+  virtual void Finish(const ScreenModel& screen) = 0;
+
+  virtual void Beep() = 0;
+  virtual void ToneOn(int hertz) = 0;
+  virtual void ToneOff() = 0;
+
+  // One byte of key input, waiting at most timeoutMs (negative: no limit).
+  virtual int ReadByte(int timeoutMs) = 0;
+  // Empties the keyboard buffer.
+  virtual void DiscardInput() = 0;
+
+  // The clock: a monotonic time in milliseconds, and a timed wait.
+  virtual std::uint64_t NowMs() = 0;
+  virtual void SleepMs(int milliseconds) = 0;
+
+  // The colours of the cell under the cursor at start.
+  virtual std::uint8_t StartAttribute() { return 0x07; }
+};
+
+// Picks the device for this process: the terminal when /dev/tty can be
+// opened, otherwise plain standard output with keys from standard input.
+ConsoleDevice* OpenPlatformConsoleDevice();

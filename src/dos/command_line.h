@@ -1,0 +1,17 @@
+// The command line as a DOS program sees it: the arguments joined by single
+// blanks, at most 127 characters of it, split into runs above code 32.
+#pragma once
+
+#include "dos/short_text.h"
+
+inline constexpr std::size_t kCommandLineLimit = 127;
+
+// Takes the process arguments (argv[0] is the program and is skipped).
+void SetCommandLine(int argc, const char* const* argv);
+// Sets the command line from one text, as if the user had typed it.
+void SetCommandLineText(std::string_view line);
+
+// Number of arguments on the command line.
+int ParamCount();
+// Argument n, counting from 1; an empty text for n outside 1..ParamCount().
+ShortText ParamStr(int n);

@@ -1,0 +1,12 @@
+// File names as DOS treats them: without regard to letter case. A name that
+// does not exist as typed finds an entry of its directory that differs only
+// in the case of its letters.
+#pragma once
+
+#include <string>
+
+// The name under which the file exists on disk: the name itself when it
+// exists as typed, otherwise the first entry (in byte order) of the same
+// directory whose name equals it ignoring the case of a-z, otherwise the name
+// as typed (so that a create makes it with that spelling).
+std::string ResolveFileName(const std::string& typed);

@@ -1,0 +1,41 @@
+// The runtime-error stop: "Runtime error NNN at XXXX:YYYY." on standard
+// output and the error number as exit code, after any failed file operation.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// Names the failing call. Each subsystem owns one segment and numbers its
+// calls itself; the numbers are constants, so they are stable between builds.
+struct ErrorPlace {
+  std::uint16_t segment;
+  std::uint16_t offset;
+};
+
+// Segments, one per subsystem.
+inline constexpr std::uint16_t kSegmentFrontEnd = 0x0001;
+inline constexpr std::uint16_t kSegmentRewrite = 0x0002;
+inline constexpr std::uint16_t kSegmentConfig = 0x0003;
+inline constexpr std::uint16_t kSegmentConsole = 0x0004;
+inline constexpr std::uint16_t kSegmentLog = 0x0005;
+inline constexpr std::uint16_t kSegmentDos = 0x0006;
+
+// DOS error numbers that the program itself produces.
+inline constexpr int kErrorFileNotFound = 2;
+inline constexpr int kErrorPathNotFound = 3;
+inline constexpr int kErrorTooManyOpenFiles = 4;
+inline constexpr int kErrorAccessDenied = 5;
+inline constexpr int kErrorDiskWrite = 101;   // disk full: fewer bytes stored than asked
+inline constexpr int kErrorFileNotOpen = 103;
+inline constexpr int kErrorWriteProtected = 150;
+inline constexpr int kErrorDriveNotReady = 152;
+inline constexpr int kErrorHardwareFailure = 162;
+
+// The DOS number for a failed system call's errno.
+int DosErrorFromErrno(int err);
+
+// "Runtime error 005 at 0002:0001." (without the line end).
+std::string RuntimeErrorText(int code, ErrorPlace place);
+
+// Writes the message to standard output and halts with the code as exit code.
+[[noreturn]] void RunError(int code, ErrorPlace place);

@@ -1,0 +1,13 @@
+// zezera21: TARV PRO, the prompt-file editor for Wildcat! BBS 3.90.
+#include "console/console.h"
+#include "dos/command_line.h"
+#include "dos/halt.h"
+#include "frontend/front_end.h"
+
+int main(int argc, char** argv) {
+  SetCommandLine(argc, argv);
+  InitConsole();
+  RunFrontEnd();
+  ShutdownConsole();
+  return 0;
+}
