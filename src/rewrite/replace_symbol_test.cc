@@ -1,0 +1,74 @@
+#include "rewrite/replace_symbol.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+struct ReplaceCase {
+  const char* text;
+  const char* symbol1;
+  const char* symbol2;
+  const char* result;
+};
+
+void PrintTo(const ReplaceCase& c, std::ostream* out) {
+  *out << "text \"" << c.text << "\", symbol 1 \"" << c.symbol1 << "\", symbol 2 \"" << c.symbol2
+       << "\"";
+}
+
+class ReplaceSymbolTable : public testing::TestWithParam<ReplaceCase> {};
+
+TEST_P(ReplaceSymbolTable, GivesTheExpectedText) {
+  const ReplaceCase& c = GetParam();
+  EXPECT_EQ(ReplaceSymbol(c.text, c.symbol1, c.symbol2), c.result);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Scan, ReplaceSymbolTable,
+    testing::Values(
+        // After a replacement the search starts again with the next character.
+        ReplaceCase{"@0E@@0E@", "@0E@", "@07@", "@07@@07@"},
+        // A one-character match that fails is retried at once as a start.
+        ReplaceCase{"@@0E@", "@0E@", "@07@", "@@07@"},
+        // A failed partial match of two or more is not stepped back over.
+        ReplaceCase{"@0@0E@", "@0E@", "@07@", "@0@0E@"},
+        ReplaceCase{"ABABAC", "ABAC", "ABAD", "ABABAC"},
+        // Case is folded on the record's side only.
+        ReplaceCase{"@0e@", "@0E@", "@07@", "@07@"},
+        ReplaceCase{"@0E@", "@0e@", "@07@", "@0E@"},
+        ReplaceCase{"@0E@", "@0E@", "@0f@", "@0f@"},
+        ReplaceCase{"@0E@", "@", "#", "#0E#"},
+        // Only the first characters of a longer symbol 2 are used.
+        ReplaceCase{"@0E@", "@0E@", "@07@X", "@07@"},
+        ReplaceCase{"", "@0E@", "@07@", ""},
+        ReplaceCase{"@0E", "@0E@", "@07@", "@0E"},
+        // A shorter symbol 2 leaves the text's own characters after its end.
+        ReplaceCase{"x@0E@y", "@0E@", "#", "x#0E@y"},
+        ReplaceCase{"x@0E@y", "@0E@", "", "x@0E@y"},
+        // An empty symbol 1 matches nothing.
+        ReplaceCase{"@0E@", "", "@07@", "@0E@"},
+        // Letters of the code page from 80h up have no capital here: the
+        // small e acute (82h) never matches the capital E acute (90h).
+        ReplaceCase{"\x82", "\x90", "X", "\x82"},
+        ReplaceCase{"@0e@ Main @0E@ Menu @0E", "@0E@", "@07@", "@07@ Main @07@ Menu @0E"}));
+
+TEST(ReplaceSymbol, ReplacesAnOccurrenceThatEndsAFullLengthText) {
+  std::string text(156, '.');
+  text += "@0E@";
+  ASSERT_EQ(text.size(), 160u);
+  std::string expected(156, '.');
+  expected += "@07@";
+  EXPECT_EQ(ReplaceSymbol(text, "@0E@", "@07@"), expected);
+}
+
+TEST(ReplaceSymbol, HandlesTextsAndSymbolsOfFullShortTextLength) {
+  const std::string text(255, 'A');
+  const std::string symbol1(255, 'A');
+  const std::string symbol2(255, 'b');
+  EXPECT_EQ(ReplaceSymbol(text, symbol1, symbol2), symbol2);
+  EXPECT_EQ(ReplaceSymbol(text.substr(0, 254), symbol1, symbol2), text.substr(0, 254));
+}
+
+}  // namespace
