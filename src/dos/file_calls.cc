@@ -1,0 +1,58 @@
+#include "dos/file_calls.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+std::string DirectoryOf(const std::string& path) {
+  std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+void FailFileCall(int err, const std::string& path, ErrorPlace place) {
+  int code = DosErrorFromErrno(err);
+  if (err == ENOENT) {
+    struct stat st;
+    std::string directory = DirectoryOf(path);
+    if (stat(directory.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) code = kErrorPathNotFound;
+  }
+  RunError(code, place);
+}
+
+void RequireOpen(int fd, ErrorPlace place) {
+  if (fd < 0) RunError(kErrorFileNotOpen, place);
+}
+
+bool HasReadOnlyMark(const struct stat& st) {
+  return S_ISREG(st.st_mode) && (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+}
+
+void WriteWhole(int fd, const void* data, std::size_t count, const std::string& path,
+                ErrorPlace place) {
+  const char* next = static_cast<const char*>(data);
+  while (count > 0) {
+    ssize_t written = write(fd, next, count);
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      FailFileCall(errno, path, place);
+    }
+    if (written == 0) RunError(kErrorDiskWrite, place);
+    next += written;
+    count -= static_cast<std::size_t>(written);
+  }
+}
+
+void SyncDirectory(const std::string& directory, ErrorPlace place) {
+  int fd = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) FailFileCall(errno, directory, place);
+  while (fsync(fd) != 0) {
+    if (errno == EINTR) continue;
+    int err = errno;
+    close(fd);
+    FailFileCall(err, directory, place);
+  }
+  if (close(fd) != 0 && errno != EINTR) FailFileCall(errno, directory, place);
+}

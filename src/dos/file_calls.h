@@ -1,0 +1,35 @@
+// What the binary and the text file layers share: turning a failed system
+// call into the runtime-error stop, the DOS read-only mark, and writing a
+// block whole.
+#pragma once
+
+#include <sys/stat.h>
+
+#include <cstddef>
+#include <string>
+
+#include "dos/runtime_error.h"
+
+// The directory part of a path ("." when it names none).
+std::string DirectoryOf(const std::string& path);
+
+// Stops with the DOS number for err. A missing entry (ENOENT) is "path not
+// found" rather than "file not found" when the directory part of path is what
+// is missing.
+[[noreturn]] void FailFileCall(int err, const std::string& path, ErrorPlace place);
+
+// Runtime error 103 unless the file variable holds an open file.
+void RequireOpen(int fd, ErrorPlace place);
+
+// A regular file without any write permission bit carries the DOS read-only
+// mark: it cannot be opened for writing nor created over, whoever asks.
+bool HasReadOnlyMark(const struct stat& st);
+
+// Writes all count bytes, retrying interrupted calls and continuing after a
+// partial write. A write the disk does not take (full, over a size limit, or
+// storing nothing) is runtime error 101; other failures take their number.
+void WriteWhole(int fd, const void* data, std::size_t count, const std::string& path,
+                ErrorPlace place);
+
+// Flushes a directory's entries to the disk; a failure is the runtime error.
+void SyncDirectory(const std::string& directory, ErrorPlace place);
