@@ -1,0 +1,67 @@
+// Driving the real program in a real terminal: a private tmux server with one
+// window of a fixed size, the program started in a directory of the test's
+// choosing, keys typed into it, the screen read back with its colours, and
+// the exit code and the terminal's modes recorded when the program ends.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "e2e/ansi_screen.h"
+
+struct TmuxLaunch {
+  std::vector<std::string> command;  // the program and its arguments
+  std::string workDir;               // where it runs
+  int columns = 80;
+  int rows = 25;
+};
+
+// One tmux server, its window and the harness's own files (kept apart from
+// the work directory, so the program's directory holds only what it made).
+struct TmuxSession {
+  std::string socket;    // the name given to tmux -L
+  std::string stateDir;  // wrapper script, exit code, terminal modes
+  int columns = 80;
+  int rows = 25;
+  bool running = false;
+  TmuxSession() = default;
+  TmuxSession(const TmuxSession&) = delete;
+  TmuxSession& operator=(const TmuxSession&) = delete;
+  ~TmuxSession();
+};
+
+// Starts the server and the program; throws when tmux cannot be started or
+// the window does not get the asked size. The socket name is unique per test
+// and process, so tests can run in parallel.
+void StartTmuxSession(TmuxSession& session, const TmuxLaunch& launch);
+// Kills the server (and with it the program, if it still runs). Safe twice.
+void StopTmuxSession(TmuxSession& session);
+
+// Key names as tmux knows them: "Enter", "Escape", "Left", "C-c", "F1".
+void SendKeys(TmuxSession& session, const std::vector<std::string>& keyNames);
+// Literal text, typed character by character.
+void SendText(TmuxSession& session, const std::string& text);
+
+// The visible screen: `capture-pane -e -p -N` as it comes, and parsed.
+std::string CapturePaneRaw(TmuxSession& session);
+CapturedScreen CaptureScreen(TmuxSession& session);
+
+// Polls the screen until the condition holds or the time is up; the last
+// screen seen is left in *last (for messages). The default limit is generous
+// for a loaded machine; no test relies on timing beyond it.
+inline constexpr int kE2eTimeoutMs = 20000;
+bool WaitForScreen(TmuxSession& session, const std::function<bool(const CapturedScreen&)>& condition,
+                   CapturedScreen* last = nullptr, int timeoutMs = kE2eTimeoutMs);
+// Until some row holds the text.
+bool WaitForText(TmuxSession& session, const std::string& text, CapturedScreen* last = nullptr,
+                 int timeoutMs = kE2eTimeoutMs);
+bool ScreenContains(const CapturedScreen& screen, const std::string& text);
+
+// The program's exit code once it has ended (empty while it runs).
+std::optional<int> ExitCode(const TmuxSession& session);
+// Waits for the end; empty when the time ran out.
+std::optional<int> WaitForExit(TmuxSession& session, int timeoutMs = kE2eTimeoutMs);
+// `stty -a` of the pane's terminal, taken right after the program ended.
+std::string TerminalModesAfterExit(const TmuxSession& session);
