@@ -97,15 +97,15 @@ PromptRecord NextPromptRecord(PromptGenerator& generator) {
   const std::size_t kind = Pick(generator, 100);
   std::string text;
   if (kind >= 8) text = MakePromptText(generator);  // 8 in 100 are empty
+  // About one record in five was shortened at some time and still holds the
+  // tail of its longer, earlier text after the new one.
+  if (kind < 3 || kind >= 80) {
+    const std::string earlier = MakePromptText(generator);
+    if (text.size() >= earlier.size()) text.resize(Pick(generator, earlier.size() + 1) * 3 / 4);
+    std::copy(earlier.begin(), earlier.end(), record.bytes.begin() + 1);
+  }
   record.bytes[0] = static_cast<std::uint8_t>(text.size());
   std::copy(text.begin(), text.end(), record.bytes.begin() + 1);
-  // About one record in five keeps stale bytes of a longer text it replaced.
-  if (kind < 3 || kind >= 80) {
-    const std::string old = MakePromptText(generator);
-    for (std::size_t i = text.size(); i < old.size(); ++i) {
-      record.bytes[1 + i] = static_cast<std::uint8_t>(old[i]);
-    }
-  }
   return record;
 }
 
