@@ -129,7 +129,9 @@ TEST_P(FrontEndEndsItself, ShowsTheScreenAndLogsAsExpected) {
     EXPECT_FALSE(PathExists(kLog));
   }
   for (const std::string& name : c.files) {
-    if (name.back() != '/') EXPECT_EQ(ReadFileBytes(name), kPromptBytes) << name << " was changed";
+    if (name.back() != '/') {
+      EXPECT_EQ(ReadFileBytes(name), kPromptBytes) << name << " was changed";
+    }
   }
 }
 

@@ -1,10 +1,12 @@
 #include "log/activity_log.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <string>
 
 #include "dos/halt.h"
+#include "support/disk_limit.h"
 #include "support/halt_capture.h"
 #include "support/scripted_console.h"
 #include "support/temp_dir.h"
@@ -129,5 +131,48 @@ TEST_F(ActivityLogTest, CreatesAnEmptyLogEvenWhenTheRunStopsBeforeALineReachesIt
   EXPECT_TRUE(PathExists(kLogFileName));
   EXPECT_EQ(ReadFileBytes(kLogFileName), "");
 }
+
+struct LogFailureCase {
+  const char* label;
+  std::size_t sizeLimit;  // 0: no limit
+  bool readOnly;
+  int exitCode;
+  const char* message;
+};
+
+void PrintTo(const LogFailureCase& c, std::ostream* out) { *out << c.label; }
+
+class ActivityLogFailure : public testing::TestWithParam<LogFailureCase> {
+ protected:
+  void SetUp() override { StartScriptedConsole(); }
+
+  ScopedTempDir dir_;
+};
+
+TEST_P(ActivityLogFailure, StopsTheProgramAtTheFailingCall) {
+  const LogFailureCase& c = GetParam();
+  WriteFileBytes(kLogFileName, "earlier\r\n");
+  if (c.readOnly) {
+    ASSERT_EQ(chmod(kLogFileName, 0444), 0);
+  }
+  const auto body = [] {
+    OpenLog();
+    for (int i = 0; i < 3; ++i) WriteLogLine(std::string(60, 'a'));
+    CloseLog();
+  };
+  HaltOutcome outcome = c.sizeLimit != 0 ? RunWithFileSizeLimit(c.sizeLimit, body) : RunUntilHalt(body);
+  EXPECT_EQ(outcome.exitCode, c.exitCode);
+  EXPECT_EQ(outcome.standardOutput, c.message);
+  EXPECT_EQ(ReadFileBytes(kLogFileName).substr(0, 9), "earlier\r\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Stops, ActivityLogFailure,
+    testing::Values(
+        LogFailureCase{"read-only log", 0, true, 5, "Runtime error 005 at 0005:0001.\n"},
+        // The full buffer of the third line does not fit on the disk.
+        LogFailureCase{"disk full at the buffer", 100, false, 101, "Runtime error 101 at 0005:0003.\n"},
+        // The 128 bytes fit; what CloseLog writes out does not.
+        LogFailureCase{"disk full at the close", 150, false, 101, "Runtime error 101 at 0005:0004.\n"}));
 
 }  // namespace

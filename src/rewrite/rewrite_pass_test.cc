@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "console/console.h"
 #include "dos/command_line.h"
 #include "rewrite/prompt_record.h"
+#include "support/disk_limit.h"
 #include "support/halt_capture.h"
 #include "support/scripted_console.h"
 #include "support/temp_dir.h"
@@ -260,6 +262,25 @@ TEST_F(RewritePassTest, AReadOnlyPromptFileStopsTheRunBeforeAnythingChanges) {
   EXPECT_EQ(outcome.standardOutput, "Runtime error 005 at 0002:0001.\n");
   EXPECT_EQ(ReadFileBytes("WCTEXT.DAT"), kBefore);
   EXPECT_EQ(DirectoryEntries(), std::vector<std::string>{"WCTEXT.DAT"});
+}
+
+// A disk that fills up during the pass: the write that is not taken whole
+// stops the run, and the prompt file is left as it was.
+TEST_F(RewritePassTest, AFullDiskStopsTheRunWithError101AndKeepsThePromptFile) {
+  const std::string before = Records(10, kLast);
+  for (std::size_t limit : {std::size_t{1000}, 6 * kPromptRecordSize, std::size_t{0}}) {
+    SCOPED_TRACE(limit);
+    WriteFileBytes("WCTEXT.DAT", before);
+    std::remove(kTemporaryFileName);
+    HaltOutcome outcome = RunWithFileSizeLimit(limit, [] { RewritePromptFile(kWctextCadence); });
+    EXPECT_EQ(outcome.exitCode, 101);
+    EXPECT_EQ(outcome.standardOutput, "Runtime error 101 at 0002:0005.\n");
+    EXPECT_EQ(ReadFileBytes("WCTEXT.DAT"), before);
+    // What did go out is the start of the rewritten file.
+    const std::string written = ReadFileBytes(kTemporaryFileName);
+    EXPECT_LE(written.size(), limit);
+    EXPECT_EQ(written, Records(10, kLastAfter).substr(0, written.size()));
+  }
 }
 
 TEST_F(RewritePassTest, AMissingPromptFileStopsTheRunWithoutATemporaryFile) {

@@ -1,0 +1,134 @@
+// The rewrite pass against a plain copy of the same prompt file, and the
+// symbol replacement on its own. The pass should stay within 1.2 times the
+// copy (same 161-byte reads and writes, fsync and rename) and hold one record
+// in memory whatever the file's size, so max_rss_kb stays flat from the
+// small file to the large one.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "dos/command_line.h"
+#include "rewrite/prompt_file_generator.h"
+#include "rewrite/prompt_record.h"
+#include "rewrite/replace_symbol.h"
+#include "rewrite/rewrite_pass.h"
+#include "support/scripted_console.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+constexpr ProgressCadence kWctextCadence{14, 14};
+constexpr std::uint64_t kSeed = 390;
+
+// One scratch directory and a headless console for the whole run.
+void EnterScratch() {
+  static std::unique_ptr<ScopedTempDir> scratch;
+  if (!scratch) {
+    scratch = std::make_unique<ScopedTempDir>();
+    StartScriptedConsole();
+  }
+}
+
+std::size_t RecordsFor(std::int64_t megabytes) {
+  return static_cast<std::size_t>(megabytes) * 1000 * 1000 / kPromptRecordSize;
+}
+
+// The prompt file of the given size, generated once, named after its size.
+std::string PromptFileOf(std::int64_t megabytes) {
+  EnterScratch();
+  const std::string name = "P" + std::to_string(megabytes) + "MB.DAT";
+  if (access(name.c_str(), F_OK) != 0 && !WritePromptFile(name, RecordsFor(megabytes), kSeed)) {
+    std::perror(name.c_str());
+    std::exit(1);
+  }
+  return name;
+}
+
+long MaxResidentKb() {
+  struct rusage usage {};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss;
+}
+
+void ReportSize(benchmark::State& state, std::int64_t megabytes) {
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                          static_cast<std::int64_t>(RecordsFor(megabytes) * kPromptRecordSize));
+  state.counters["max_rss_kb"] = static_cast<double>(MaxResidentKb());
+}
+
+void BM_RewritePass(benchmark::State& state) {
+  const std::int64_t megabytes = state.range(0);
+  const std::string name = PromptFileOf(megabytes);
+  bool forth = true;
+  for (auto _ : state) {
+    // Back and forth, so every pass has the same replacements to make.
+    SetCommandLineText(name + (forth ? " @0E@ @07@" : " @07@ @0E@"));
+    forth = !forth;
+    RewritePromptFile(kWctextCadence);
+  }
+  ReportSize(state, megabytes);
+}
+
+void Fail(const char* what) {
+  std::perror(what);
+  std::exit(1);
+}
+
+// What the pass does with the files, without the replacement and the mark:
+// 161-byte reads and writes into a new file, fsync, and rename over the old.
+void BM_PlainCopy(benchmark::State& state) {
+  const std::int64_t megabytes = state.range(0);
+  const std::string name = PromptFileOf(megabytes);
+  const std::string copy = "COPY.TMP";
+  PromptRecord record;
+  for (auto _ : state) {
+    const int in = open(name.c_str(), O_RDWR);
+    const int out = open(copy.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (in < 0 || out < 0) Fail("open");
+    for (;;) {
+      const ssize_t got = read(in, record.bytes.data(), record.bytes.size());
+      if (got < 0) Fail("read");
+      if (got == 0) break;
+      if (write(out, record.bytes.data(), static_cast<std::size_t>(got)) != got) Fail("write");
+    }
+    if (fsync(out) != 0 || close(in) != 0 || close(out) != 0) Fail("close");
+    if (std::rename(copy.c_str(), name.c_str()) != 0) Fail("rename");
+  }
+  ReportSize(state, megabytes);
+}
+
+void BM_ReplaceSymbol(benchmark::State& state) {
+  PromptGenerator generator;
+  SeedPromptGenerator(generator, kSeed);
+  std::vector<ShortText> texts;
+  std::size_t characters = 0;
+  for (int i = 0; i < 10000; ++i) {
+    const PromptRecord record = NextPromptRecord(generator);
+    texts.emplace_back(reinterpret_cast<const char*>(record.bytes.data() + 1), record.bytes[0]);
+    characters += texts.back().size();
+  }
+  for (auto _ : state) {
+    for (const ShortText& text : texts) benchmark::DoNotOptimize(ReplaceSymbol(text, "@0E@", "@07@"));
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * characters));
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * texts.size()));
+}
+
+// Pass and copy side by side for each size, small first, so the resident
+// size after the small pass is the baseline the large one is held to.
+BENCHMARK(BM_RewritePass)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PlainCopy)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RewritePass)->Arg(20)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PlainCopy)->Arg(20)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ReplaceSymbol)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
