@@ -1,0 +1,205 @@
+#include "console/console.h"
+
+#include <csignal>
+
+#include "console/key_decoder.h"
+#include "dos/halt.h"
+
+namespace {
+
+// How long a started escape sequence may wait for its next byte before it
+// counts as a lone Escape (terminals send a sequence in one go).
+constexpr int kEscapeTimeoutMs = 50;
+// During long work the screen is brought up to date at the end of a write
+// once this much time has passed since the last flush.
+constexpr std::uint64_t kFlushIntervalMs = 40;
+
+ScreenModel gScreen;
+ConsoleDevice* gDevice = nullptr;
+bool gFinished = true;  // the device has had its Finish (or there is none)
+KeyDecoder gDecoder;
+int gPendingScanCode = -1;  // the second half of a key without a character
+volatile std::sig_atomic_t gBreakRequested = 0;
+std::uint64_t gLastFlushMs = 0;
+
+void FlushDevice() {
+  if (gDevice == nullptr) return;
+  gDevice->Flush(gScreen);
+  gLastFlushMs = gDevice->NowMs();
+}
+
+void FlushIfDue() {
+  if (gDevice != nullptr && gDevice->NowMs() - gLastFlushMs >= kFlushIntervalMs) FlushDevice();
+}
+
+// One character on the model, and the device told what it did.
+void PutChar(std::uint8_t ch) {
+  const std::uint8_t attribute = gScreen.attribute;
+  const int column = gScreen.column;
+  ModelPutChar(gScreen, ch);
+  if (gDevice == nullptr) return;
+  switch (ch) {
+    case 7:
+      gDevice->Beep();
+      break;
+    case 8:
+      if (column > 1) gDevice->Control(8);
+      break;
+    case 10:
+    case 13:
+      gDevice->Control(ch);
+      break;
+    default:
+      gDevice->Glyph(ch, attribute);
+      if (column == kScreenColumns) gDevice->Wrap();
+      break;
+  }
+}
+
+void PutChars(std::string_view text) {
+  for (char c : text) PutChar(static_cast<std::uint8_t>(c));
+}
+
+void FinishDevice() {
+  if (gDevice == nullptr || gFinished) return;
+  gFinished = true;
+  gDevice->Finish(gScreen);
+}
+
+void ConsoleStopHook() { FinishDevice(); }
+
+// The break key: what was typed ahead is thrown away, "^C" shows, and the
+// program ends at once.
+[[noreturn]] void ActOnBreak() {
+  gBreakRequested = 0;
+  if (gDevice != nullptr) gDevice->DiscardInput();
+  ResetKeyDecoder(gDecoder);
+  gPendingScanCode = -1;
+  PutChars("^C\r\n");
+  HaltProgram(255);
+}
+
+void CheckBreak() {
+  if (gBreakRequested != 0) ActOnBreak();
+}
+
+// The end of one console write: the screen kept fresh during long work, then
+// the break key.
+void EndOfWrite() {
+  FlushIfDue();
+  CheckBreak();
+}
+
+}  // namespace
+
+void InitConsole(ConsoleDevice* device) {
+  gBreakRequested = 0;
+  ResetKeyDecoder(gDecoder);
+  gPendingScanCode = -1;
+  if (device == nullptr) device = OpenPlatformConsoleDevice();
+  gDevice = device;
+  gFinished = false;
+  gScreen.attribute = static_cast<std::uint8_t>(device->StartAttribute() & 0x7F);
+  gLastFlushMs = device->NowMs();
+  static bool hookAdded = false;
+  if (!hookAdded) {
+    AddStopHook(ConsoleStopHook);
+    hookAdded = true;
+  }
+}
+
+void ShutdownConsole() {
+  FinishDevice();
+  gDevice = nullptr;
+}
+
+void SetTextColor(int color) { ModelSetTextColor(gScreen, color); }
+
+void SetTextBackground(int color) { ModelSetBackground(gScreen, color); }
+
+void ClearScreen() {
+  if (gDevice != nullptr) gDevice->Cleared(gScreen);
+  ModelClear(gScreen);
+}
+
+void MoveCursor(int column, int row) { ModelMoveCursor(gScreen, column, row); }
+
+int CursorColumn() { return gScreen.column; }
+
+int CursorRow() { return gScreen.row; }
+
+void WriteText(std::string_view text) {
+  PutChars(text);
+  EndOfWrite();
+}
+
+void WriteLine(std::string_view text) {
+  PutChars(text);
+  PutChars("\r\n");
+  EndOfWrite();
+}
+
+std::uint8_t ReadKey() {
+  CheckBreak();
+  if (gPendingScanCode >= 0) {
+    std::uint8_t scan = static_cast<std::uint8_t>(gPendingScanCode);
+    gPendingScanCode = -1;
+    return scan;
+  }
+  if (gDevice == nullptr) ActOnBreak();  // no keyboard at all: as at the end of input
+  FlushDevice();
+  for (;;) {
+    if (!gDecoder.keys.empty()) {
+      std::uint8_t key = gDecoder.keys.front();
+      gDecoder.keys.pop_front();
+      if (key == 3) ActOnBreak();  // Ctrl-C that came as a byte
+      if (key == 0 && !gDecoder.keys.empty()) {
+        gPendingScanCode = gDecoder.keys.front();
+        gDecoder.keys.pop_front();
+      }
+      // Nothing changed on the screen while the key was awaited.
+      gLastFlushMs = gDevice->NowMs();
+      return key;
+    }
+    const bool waiting = KeyDecoderWaiting(gDecoder);
+    const int got = gDevice->ReadByte(waiting ? kEscapeTimeoutMs : -1);
+    CheckBreak();
+    if (got == kReadEndOfInput) {
+      // No more bytes will come: an unfinished sequence is settled first,
+      // and with nothing left the end of input is the break key.
+      if (!waiting) ActOnBreak();
+      KeyInputTimedOut(gDecoder);
+    } else if (got == kReadTimeout) {
+      if (waiting) KeyInputTimedOut(gDecoder);
+    } else {
+      const char byte = static_cast<char>(static_cast<std::uint8_t>(got));
+      FeedKeyBytes(gDecoder, std::string_view(&byte, 1));
+    }
+  }
+}
+
+void WaitMs(int milliseconds) {
+  if (gDevice == nullptr) return;
+  FlushDevice();
+  if (milliseconds > 0) gDevice->SleepMs(milliseconds);
+  gLastFlushMs = gDevice->NowMs();
+}
+
+void ToneOn(int hertz) {
+  if (hertz <= 18 || gDevice == nullptr) return;
+  gDevice->ToneOn(hertz);
+}
+
+void ToneOff() {
+  if (gDevice != nullptr) gDevice->ToneOff();
+}
+
+void StoreScreenCells(int column, int row, std::uint8_t attribute, std::string_view chars) {
+  ModelStoreCells(gScreen, column, row, attribute,
+                  reinterpret_cast<const std::uint8_t*>(chars.data()), chars.size());
+  FlushIfDue();
+}
+
+void RequestBreak() { gBreakRequested = 1; }
+
+ScreenModel& ConsoleScreen() { return gScreen; }

@@ -1,0 +1,103 @@
+#include "console/screen_model.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr std::uint8_t kForegroundBits = 0x0F;
+constexpr std::uint8_t kBackgroundBits = 0x70;
+constexpr std::uint8_t kBlinkBit = 0x80;
+
+void BlankRow(ScreenModel& screen, int row) {
+  for (int column = 1; column <= kScreenColumns; ++column) {
+    CellAt(screen, column, row) = Cell{' ', screen.attribute};
+  }
+}
+
+// Every row moves up by one; the bottom row comes in blank in the current
+// colours.
+void ScrollUp(ScreenModel& screen) {
+  std::copy(screen.cells.begin() + kScreenColumns, screen.cells.end(), screen.cells.begin());
+  BlankRow(screen, kScreenRows);
+  ++screen.version;
+}
+
+// One row down; returns true when that scrolled the screen.
+bool LineFeed(ScreenModel& screen) {
+  if (screen.row < kScreenRows) {
+    ++screen.row;
+    return false;
+  }
+  ScrollUp(screen);
+  return true;
+}
+
+}  // namespace
+
+void ModelSetTextColor(ScreenModel& screen, int color) {
+  // Colours past 15 are the blinking ones; the low four bits pick the colour.
+  std::uint8_t foreground = static_cast<std::uint8_t>(color & kForegroundBits);
+  std::uint8_t blink = (color < 0 || color > 15) ? kBlinkBit : 0;
+  screen.attribute =
+      static_cast<std::uint8_t>((screen.attribute & kBackgroundBits) | foreground | blink);
+}
+
+void ModelSetBackground(ScreenModel& screen, int color) {
+  std::uint8_t background = static_cast<std::uint8_t>((color & 0x07) << 4);
+  screen.attribute = static_cast<std::uint8_t>(
+      (screen.attribute & (kForegroundBits | kBlinkBit)) | background);
+}
+
+void ModelClear(ScreenModel& screen) {
+  screen.cells.fill(Cell{' ', screen.attribute});
+  screen.column = 1;
+  screen.row = 1;
+  ++screen.version;
+}
+
+void ModelMoveCursor(ScreenModel& screen, int column, int row) {
+  if (column < 1 || column > kScreenColumns || row < 1 || row > kScreenRows) return;
+  screen.column = column;
+  screen.row = row;
+}
+
+ScreenEffect ModelPutChar(ScreenModel& screen, std::uint8_t ch) {
+  switch (ch) {
+    case 7:
+      return ScreenEffect::kBeep;
+    case 8:
+      if (screen.column > 1) --screen.column;
+      return ScreenEffect::kNone;
+    case 10:
+      return LineFeed(screen) ? ScreenEffect::kScrolled : ScreenEffect::kNone;
+    case 13:
+      screen.column = 1;
+      return ScreenEffect::kNone;
+    default:
+      break;
+  }
+  CellAt(screen, screen.column, screen.row) = Cell{ch, screen.attribute};
+  ++screen.version;
+  if (screen.column < kScreenColumns) {
+    ++screen.column;
+    return ScreenEffect::kNone;
+  }
+  screen.column = 1;
+  return LineFeed(screen) ? ScreenEffect::kScrolled : ScreenEffect::kNone;
+}
+
+void ModelStoreCells(ScreenModel& screen, int column, int row, std::uint8_t attribute,
+                     const std::uint8_t* chars, std::size_t count) {
+  // Cells are counted row after row, so a start past column 80 lands on the
+  // next row; whatever falls outside the 2000 cells is left out.
+  long long index = static_cast<long long>(row - 1) * kScreenColumns + (column - 1);
+  const long long cellCount = static_cast<long long>(screen.cells.size());
+  bool changed = false;
+  for (std::size_t i = 0; i < count; ++i, ++index) {
+    if (index < 0) continue;
+    if (index >= cellCount) break;
+    screen.cells[static_cast<std::size_t>(index)] = Cell{chars[i], attribute};
+    changed = true;
+  }
+  if (changed) ++screen.version;
+}
