@@ -56,8 +56,11 @@ class SnapshotDevice : public ScriptedConsoleDevice {
 
 class FrontEndTest : public testing::Test {
  protected:
-  void SetUp() override {
+  void SetUp() override { RestartConsole(); }
+  // A fresh console on this test's device, as at a program's start.
+  void RestartConsole() {
     ShutdownConsole();
+    device_ = SnapshotDevice{};
     ConsoleScreen() = ScreenModel{};
     InitConsole(&device_);
   }
@@ -121,8 +124,10 @@ TEST_P(FrontEndEndsItself, ShowsTheScreenAndLogsAsExpected) {
   EXPECT_EQ(device_.clears, 0);
 
   const bool missingReport = c.log.has_value();
-  EXPECT_EQ(device_.waits, missingReport ? std::vector<int>{2000, 500} : std::vector<int>{2000});
-  EXPECT_EQ(device_.tones, missingReport ? std::vector<int>{500, 0} : std::vector<int>{});
+  const std::vector<int> waits = missingReport ? std::vector<int>{2000, 500} : std::vector<int>{2000};
+  const std::vector<int> tones = missingReport ? std::vector<int>{500, 0} : std::vector<int>{};
+  EXPECT_EQ(device_.waits, waits);
+  EXPECT_EQ(device_.tones, tones);
   if (c.log) {
     EXPECT_EQ(ReadFileBytes(kLog), *c.log);
   } else {
@@ -184,7 +189,7 @@ TEST_F(FrontEndTest, ALogThatCannotBeOpenedStopsTheReportBeforeTheMessageAndTheT
 TEST_F(FrontEndTest, SlashHShowsTheHelpWithoutAConfigurationFile) {
   for (const char* line : {"/H", "/h WCTEXT.DAT @0E@ @07@"}) {
     SCOPED_TRACE(line);
-    device_.waits.clear();
+    RestartConsole();
     HaltOutcome outcome = Run(line);
     EXPECT_EQ(outcome.exitCode, 0);
     const std::vector<std::string> rows = TrimmedRows(ConsoleScreen());
