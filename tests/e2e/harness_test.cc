@@ -130,8 +130,15 @@ TEST_F(HarnessFixture, RunsInTheWorkDirectoryAndLeavesNothingElseThere) {
 
 TEST_F(HarnessFixture, ExitCodeIsEmptyWhileTheProgramRuns) {
   Start("read line; exit 0");
-  CapturedScreen screen;
   EXPECT_FALSE(WaitForExit(session, 300).has_value());
   SendKeys(session, {"Enter"});
   EXPECT_EQ(WaitForExit(session), 0);
+}
+
+TEST_F(HarnessFixture, CtrlCEndsTheProgramButNotTheRecording) {
+  Start("echo ready; sleep 30");
+  CapturedScreen screen;
+  ASSERT_TRUE(WaitForText(session, "ready", &screen)) << ScreenPicture(screen);
+  SendKeys(session, {"C-c"});
+  EXPECT_EQ(WaitForExit(session), 130);
 }

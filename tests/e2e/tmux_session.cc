@@ -76,6 +76,10 @@ void StartTmuxSession(TmuxSession& session, const TmuxLaunch& launch) {
   for (const std::string& word : launch.command) program += ShellQuote(word) + " ";
   std::ofstream script(session.stateDir + "/run.sh");
   script << "tmux -L " << ShellQuote(session.socket) << " wait-for " << kStartChannel << "\n"
+         // Ctrl-C goes to the whole foreground group: the wrapper must
+         // outlive it to record the program's code. A caught signal is reset
+         // for the program it starts, so the program sees Ctrl-C as usual.
+         << "trap : INT\n"
          << "cd " << ShellQuote(launch.workDir) << " || { echo 126 > " << state << "/rc; exec sleep 86400; }\n"
          << program << "\n"
          << "echo $? > " << state << "/rc.part\n"

@@ -1,0 +1,118 @@
+#include "e2e/e2e_fixture.h"
+
+#include <algorithm>
+#include <sstream>
+
+#include "console/house_texts.h"
+
+static constexpr std::size_t kRecordSize = 161;
+static constexpr std::size_t kTextCapacity = 160;
+
+static std::string ShortTextField(const std::string& text, std::size_t capacity) {
+  std::string field(capacity + 1, '\0');
+  const std::size_t length = std::min(text.size(), capacity);
+  field[0] = static_cast<char>(length);
+  std::copy_n(text.begin(), length, field.begin() + 1);
+  return field;
+}
+
+std::string ConfigFileImage(const std::string& bbsName, const std::string& sysOpName,
+                            const std::string& reservedText, std::int32_t reservedValue) {
+  std::string image = ShortTextField(bbsName, 32) + ShortTextField(sysOpName, 32) +
+                      ShortTextField(reservedText, 12);
+  const auto value = static_cast<std::uint32_t>(reservedValue);
+  for (int shift = 0; shift < 32; shift += 8) image += static_cast<char>((value >> shift) & 0xFF);
+  return image;
+}
+
+void WriteConfigFile(const std::string& bbsName, const std::string& sysOpName) {
+  WriteFileBytes("TARV.CFG", ConfigFileImage(bbsName, sysOpName));
+}
+
+void MakePromptFile(const std::string& name, int records, int seed) {
+  const ProcessResult made =
+      RunProcess({kGeneratorPath, name, std::to_string(records), std::to_string(seed)});
+  ASSERT_EQ(made.exitCode, 0) << "make_prompt_file " << name << " failed";
+}
+
+// One record's text, scanned as the program's replacement does it.
+static void ReplaceInText(char* text, std::size_t length, const std::string& from, const std::string& to) {
+  const std::size_t m = from.size();
+  if (m == 0) return;
+  std::size_t matched = 0;  // characters of `from` matched so far
+  for (std::size_t i = 0; i < length; ++i) {
+    for (;;) {
+      char compared = text[i];
+      if (compared >= 'a' && compared <= 'z') compared = static_cast<char>(compared - 'a' + 'A');
+      if (compared == from[matched]) {
+        if (++matched == m) {
+          for (std::size_t k = 0; k < m; ++k) text[i + 1 - m + k] = to[k];
+          matched = 0;
+        }
+        break;
+      }
+      const bool retry = matched == 1;
+      matched = 0;
+      if (!retry) break;
+    }
+  }
+}
+
+std::string ExpectedRewrite(const std::string& fileBytes, const std::string& symbol1,
+                            const std::string& symbol2) {
+  if (symbol1.size() != symbol2.size()) throw std::invalid_argument("symbols of unequal length");
+  std::string result = fileBytes;
+  for (std::size_t start = 0; start + kRecordSize <= result.size(); start += kRecordSize) {
+    std::size_t length = static_cast<unsigned char>(result[start]);
+    if (length > kTextCapacity) {
+      length = kTextCapacity;
+      result[start] = static_cast<char>(kTextCapacity);
+    }
+    ReplaceInText(&result[start + 1], length, symbol1, symbol2);
+  }
+  return result;
+}
+
+std::string LogText(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line + "\r\n";
+  return text;
+}
+
+std::string BannerLine() { return std::string("TARV PRO Version 2.10 ") + kBannerNotice; }
+
+void ProgramInTerminal::StartProgram(const std::vector<std::string>& args, int rows) {
+  std::vector<std::string> command = {kProgramPath};
+  command.insert(command.end(), args.begin(), args.end());
+  startedMs = MonotonicMs();
+  StartTmuxSession(session, TmuxLaunch{command, dir.path(), 80, rows});
+}
+
+CapturedScreen ProgramInTerminal::ScreenWith(const std::string& text) {
+  CapturedScreen screen;
+  const bool found = WaitForText(session, text, &screen);
+  EXPECT_TRUE(found) << "never shown: \"" << text << "\"\n" << ScreenPicture(screen);
+  return screen;
+}
+
+int ProgramInTerminal::ExitCodeOrFail() {
+  const std::optional<int> code = WaitForExit(session);
+  if (!code) {
+    ADD_FAILURE() << "the program did not end\n" << ScreenPicture(CaptureScreen(session));
+    return -1;
+  }
+  return *code;
+}
+
+long long ProgramInTerminal::ElapsedMs() const { return MonotonicMs() - startedMs; }
+
+bool ModeIsOn(const std::string& sttyOutput, const std::string& mode) {
+  std::string cleaned = sttyOutput;
+  std::replace(cleaned.begin(), cleaned.end(), ';', ' ');
+  std::istringstream words(cleaned);
+  std::string word;
+  while (words >> word) {
+    if (word == mode) return true;
+  }
+  return false;
+}

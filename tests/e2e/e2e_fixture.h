@@ -1,0 +1,62 @@
+// What the end-to-end tests of the program share: a fresh directory with the
+// program in a terminal window, the files a run starts from (configuration,
+// prompt file) made without the program's own code, and the expected result
+// of a rewrite worked out here, independently of the program.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "e2e/ansi_screen.h"
+#include "e2e/process_run.h"
+#include "e2e/tmux_session.h"
+#include "support/temp_dir.h"
+
+inline constexpr const char* kProgramPath = TARV_EXE;
+inline constexpr const char* kGeneratorPath = TARV_GEN;
+
+// The 83 bytes of a configuration file: three length-prefixed texts of
+// capacity 32, 32 and 12 (unused bytes zero), then a little-endian int32.
+std::string ConfigFileImage(const std::string& bbsName, const std::string& sysOpName,
+                            const std::string& reservedText = "", std::int32_t reservedValue = 0);
+// Writes TARV.CFG into the current directory.
+void WriteConfigFile(const std::string& bbsName = "Harbour Light BBS",
+                     const std::string& sysOpName = "Test SysOp");
+
+// Makes a prompt file with the generator; fails the test when it cannot.
+void MakePromptFile(const std::string& name, int records, int seed = 1);
+
+// A prompt file's bytes after replacing symbol 1 by symbol 2 in every
+// record's text: one left-to-right scan, the record's a-z compared as
+// capitals, only a one-character partial match tried again at the failing
+// character; lengths above 160 taken and written back as 160. Symbols of the
+// same length only (what a shorter symbol 2 leaves is not fixed).
+std::string ExpectedRewrite(const std::string& fileBytes, const std::string& symbol1,
+                            const std::string& symbol2);
+
+// Log lines as the program stores them, each ended by CR LF.
+std::string LogText(const std::vector<std::string>& lines);
+
+// "TARV PRO Version 2.10 " and the banner notice.
+std::string BannerLine();
+
+// The program in an 80-column tmux window, run in the test's own directory.
+struct ProgramInTerminal : testing::Test {
+  ScopedTempDir dir;
+  TmuxSession session;
+  long long startedMs = 0;  // when the program was let go
+
+  void StartProgram(const std::vector<std::string>& args, int rows = 25);
+  // Waits for the text; on timeout the test fails and shows the screen.
+  CapturedScreen ScreenWith(const std::string& text);
+  // Waits for the end; on timeout the test fails and shows the screen.
+  int ExitCodeOrFail();
+  // Milliseconds since StartProgram.
+  long long ElapsedMs() const;
+};
+
+// Whether stty -a output shows the mode on ("icanon"), not off ("-icanon").
+bool ModeIsOn(const std::string& sttyOutput, const std::string& mode);
