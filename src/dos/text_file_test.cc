@@ -1,0 +1,151 @@
+#include "dos/text_file.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "support/disk_limit.h"
+#include "support/halt_capture.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+constexpr ErrorPlace kPlace{kSegmentLog, 0x0002};
+
+TextFile gLog;
+
+class TextFileTest : public testing::Test {
+ protected:
+  void SetUp() override { gLog = TextFile{}; }
+  void TearDown() override {
+    if (gLog.fd >= 0) close(gLog.fd);
+    gLog = TextFile{};
+  }
+  ScopedTempDir dir_;
+};
+
+TEST_F(TextFileTest, AppendCutsAtTheFirstMarkInTheLast128Bytes) {
+  const std::string head(200, 'h');
+  const struct {
+    const char* what;
+    std::string before;
+    std::string after;  // what is left once the file is opened
+  } cases[] = {
+      {"mark at the very end", "line\r\n\x1a", "line\r\n"},
+      {"first of two marks wins", "ab\x1a" "cd\x1a" "ef", "ab"},
+      {"no line end before the mark", "half a line\x1a", "half a line"},
+      {"no mark", "plain\r\n", "plain\r\n"},
+      {"empty file", "", ""},
+      {"mark inside the last 128", head + "\x1a" + std::string(127, 't'), head},
+      {"whole file of 128 is looked at", "\x1a" + std::string(127, 't'), ""},
+      {"129th byte from the end is not", "\x1a" + std::string(128, 't'), "\x1a" + std::string(128, 't')},
+      {"mark just before them stays", head + "\x1a" + std::string(128, 't'),
+       head + "\x1a" + std::string(128, 't')},
+      {"early mark stays, late one cuts", "a\x1a" + head + "b\x1a" "c", "a\x1a" + head + "b"},
+  };
+  for (const auto& c : cases) {
+    WriteFileBytes("TARVLOG.LOG", c.before);
+    AppendText(gLog, "TARVLOG.LOG", kPlace);
+    EXPECT_EQ(ReadFileBytes("TARVLOG.LOG"), c.after) << c.what;
+    WriteTextLine(gLog, "new", kPlace);
+    CloseText(gLog, kPlace);
+    EXPECT_EQ(ReadFileBytes("TARVLOG.LOG"), c.after + "new\r\n") << c.what;
+  }
+}
+
+TEST_F(TextFileTest, AppendFindsTheLogUnderAnotherSpelling) {
+  WriteFileBytes("TARVLOG.LOG", "first\r\n");
+  AppendText(gLog, "tarvlog.log", kPlace);
+  WriteTextLine(gLog, "second", kPlace);
+  CloseText(gLog, kPlace);
+  EXPECT_EQ(DirectoryEntries(), std::vector<std::string>{"TARVLOG.LOG"});
+  EXPECT_EQ(ReadFileBytes("TARVLOG.LOG"), "first\r\nsecond\r\n");
+}
+
+TEST_F(TextFileTest, LinesWaitInTheBufferUntilItIsFullOrClosed) {
+  RewriteText(gLog, "TARVLOG.LOG", kPlace);
+  std::string expected;
+  // 61 + 2 bytes per line: two lines are 126 bytes, still under 128.
+  const std::string line(61, 'x');
+  for (int i = 0; i < 2; ++i) {
+    WriteTextLine(gLog, line, kPlace);
+    expected += line + "\r\n";
+  }
+  EXPECT_EQ(ReadFileBytes("TARVLOG.LOG"), "");
+  WriteTextLine(gLog, line, kPlace);  // fills the buffer: 128 bytes go out
+  expected += line + "\r\n";
+  EXPECT_EQ(ReadFileBytes("TARVLOG.LOG"), expected.substr(0, 128));
+  CloseText(gLog, kPlace);
+  EXPECT_EQ(ReadFileBytes("TARVLOG.LOG"), expected);
+  EXPECT_EQ(gLog.fd, -1);
+}
+
+TEST_F(TextFileTest, LineLongerThanTheBufferGoesOutInPieces) {
+  RewriteText(gLog, "TARVLOG.LOG", kPlace);
+  const std::string line(300, 'L');
+  WriteTextLine(gLog, line, kPlace);
+  EXPECT_EQ(ReadFileBytes("TARVLOG.LOG"), std::string(256, 'L'));
+  CloseText(gLog, kPlace);
+  EXPECT_EQ(ReadFileBytes("TARVLOG.LOG"), line + "\r\n");
+}
+
+TEST_F(TextFileTest, RewriteEmptiesAnExistingFile) {
+  WriteFileBytes("TARVLOG.LOG", "old lines\r\n");
+  RewriteText(gLog, "tarvlog.log", kPlace);
+  EXPECT_EQ(ReadFileBytes("TARVLOG.LOG"), "");
+  WriteTextLine(gLog, "fresh", kPlace);
+  CloseText(gLog, kPlace);
+  EXPECT_EQ(DirectoryEntries(), std::vector<std::string>{"TARVLOG.LOG"});
+  EXPECT_EQ(ReadFileBytes("TARVLOG.LOG"), "fresh\r\n");
+}
+
+TEST_F(TextFileTest, ReadOnlyLogIsError5AndKeepsItsMark) {
+  WriteFileBytes("TARVLOG.LOG", "kept\x1a");
+  chmod("TARVLOG.LOG", 0444);
+  for (bool append : {true, false}) {
+    HaltOutcome outcome = RunUntilHalt([&] {
+      if (append) {
+        AppendText(gLog, "TARVLOG.LOG", kPlace);
+      } else {
+        RewriteText(gLog, "TARVLOG.LOG", kPlace);
+      }
+    });
+    EXPECT_EQ(outcome.exitCode, 5) << (append ? "append" : "rewrite");
+    EXPECT_EQ(outcome.standardOutput, "Runtime error 005 at 0005:0002.\n");
+  }
+  EXPECT_EQ(ReadFileBytes("TARVLOG.LOG"), "kept\x1a");
+}
+
+TEST_F(TextFileTest, MissingLogAndClosedLogAreErrors) {
+  EXPECT_EQ(RunUntilHalt([] { AppendText(gLog, "TARVLOG.LOG", kPlace); }).exitCode, 2);
+  EXPECT_EQ(RunUntilHalt([] { RewriteText(gLog, "nodir/TARVLOG.LOG", kPlace); }).exitCode, 3);
+  EXPECT_EQ(RunUntilHalt([] { WriteTextLine(gLog, "x", kPlace); }).exitCode, 103);
+  EXPECT_EQ(RunUntilHalt([] { CloseText(gLog, kPlace); }).exitCode, 103);
+}
+
+TEST_F(TextFileTest, FullDiskWhenTheBufferGoesOutIsError101) {
+  // The first 128 bytes fit, the second buffer does not.
+  HaltOutcome outcome = RunWithFileSizeLimit(200, [] {
+    RewriteText(gLog, "TARVLOG.LOG", kPlace);
+    for (int i = 0; i < 5; ++i) WriteTextLine(gLog, std::string(60, 'z'), kPlace);
+    CloseText(gLog, kPlace);
+  });
+  EXPECT_EQ(outcome.exitCode, 101);
+  EXPECT_EQ(outcome.standardOutput, "Runtime error 101 at 0005:0002.\n");
+  EXPECT_EQ(ReadFileBytes("TARVLOG.LOG").size(), 200u);
+}
+
+TEST_F(TextFileTest, StopLeavesWhatTheBufferHolds) {
+  HaltOutcome outcome = RunUntilHalt([] {
+    RewriteText(gLog, "TARVLOG.LOG", kPlace);
+    WriteTextLine(gLog, "held back", kPlace);
+    RunError(2, {kSegmentRewrite, 0x0001});
+  });
+  EXPECT_EQ(outcome.exitCode, 2);
+  EXPECT_EQ(ReadFileBytes("TARVLOG.LOG"), "");
+}
+
+}  // namespace
