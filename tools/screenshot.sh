@@ -29,6 +29,7 @@ tmux_cmd=(env -u TMUX -u TMUX_PANE -u LANG -u LANGUAGE -u LC_ALL -u LC_CTYPE
           tmux -u -f /dev/null -L "$socket")
 cleanup() {
   "${tmux_cmd[@]}" kill-server >/dev/null 2>&1 || true
+  rm -f "${TMUX_TMPDIR:-/tmp}/tmux-$(id -u)/$socket"
   rm -rf "$work"
 }
 trap cleanup EXIT
