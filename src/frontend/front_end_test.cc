@@ -179,6 +179,8 @@ TEST_F(FrontEndTest, ALogThatCannotBeOpenedStopsTheReportBeforeTheMessageAndTheT
   HaltOutcome outcome = Run("NOFILE.DAT @0E@ @07@");
   EXPECT_EQ(outcome.exitCode, 5);
   EXPECT_EQ(outcome.standardOutput.rfind("Runtime error 005 at 0005:", 0), 0u) << outcome.standardOutput;
+  // Nothing after the banner: not even the report's empty line.
+  EXPECT_EQ(CursorRow(), 3);
   EXPECT_TRUE(device_.tones.empty());
   EXPECT_FALSE(HasRow(TrimmedRows(ConsoleScreen()), "TARV PRO! *CANNOT* find the file you have"));
   EXPECT_EQ(ReadFileBytes(kLog), "earlier\r\n");
