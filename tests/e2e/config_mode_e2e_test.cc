@@ -1,0 +1,176 @@
+// The configuration mode driven by keys in a real terminal: a first start
+// without a configuration file, a change of the BBS name, an entry given up
+// with Escape, the saved file and the log; and Ctrl-C on the main screen.
+#include <gtest/gtest.h>
+
+#include "console/house_texts.h"
+#include "e2e/e2e_fixture.h"
+
+struct ConfigFields {
+  std::size_t size = 0;
+  std::string bbsName;
+  std::string sysOpName;
+  std::string reservedText;
+  std::int32_t reservedValue = 0;
+};
+
+// Reads the meaningful parts of the configuration file's 83-byte layout.
+static ConfigFields ReadConfigFields(const std::string& bytes) {
+  ConfigFields fields;
+  fields.size = bytes.size();
+  if (bytes.size() < 83) return fields;
+  auto text = [&](std::size_t offset, std::size_t capacity) {
+    const std::size_t length = std::min<std::size_t>(static_cast<unsigned char>(bytes[offset]), capacity);
+    return bytes.substr(offset + 1, length);
+  };
+  fields.bbsName = text(0, 32);
+  fields.sysOpName = text(33, 32);
+  fields.reservedText = text(66, 12);
+  std::uint32_t value = 0;
+  for (int i = 3; i >= 0; --i) value = (value << 8) | static_cast<unsigned char>(bytes[79 + static_cast<std::size_t>(i)]);
+  fields.reservedValue = static_cast<std::int32_t>(value);
+  return fields;
+}
+
+static bool operator==(const ConfigFields& a, const ConfigFields& b) {
+  return a.size == b.size && a.bbsName == b.bbsName && a.sysOpName == b.sysOpName &&
+         a.reservedText == b.reservedText && a.reservedValue == b.reservedValue;
+}
+
+static void PrintTo(const ConfigFields& f, std::ostream* out) {
+  *out << "{" << f.size << " bytes, \"" << f.bbsName << "\", \"" << f.sysOpName << "\", \""
+       << f.reservedText << "\", " << f.reservedValue << "}";
+}
+
+struct ConfigModeInTerminal : ProgramInTerminal {
+  // Waits until the screen satisfies the condition; fails and shows it if not.
+  CapturedScreen ScreenWhere(const char* what, const std::function<bool(const CapturedScreen&)>& condition) {
+    CapturedScreen screen;
+    const bool met = WaitForScreen(session, condition, &screen);
+    EXPECT_TRUE(met) << "never shown: " << what << "\n" << ScreenPicture(screen);
+    return screen;
+  }
+  CapturedScreen MainScreen() {
+    return ScreenWhere("the main screen", [](const CapturedScreen& s) {
+      return CapturedRowTrimmed(s, 9) == std::string(30, ' ') + "[Q]uit & Save" &&
+             CapturedRowTrimmed(s, 2).find("Configuration") != std::string::npos;
+    });
+  }
+  CapturedScreen SetupScreenWith(const std::string& row3, const std::string& row5) {
+    return ScreenWhere("the General Setup screen", [&](const CapturedScreen& s) {
+      return CapturedRowTrimmed(s, 1) == "General Setup" && CapturedRowTrimmed(s, 3) == row3 &&
+             CapturedRowTrimmed(s, 5) == row5 && CapturedRowTrimmed(s, 7) == "Your Choice [1, 2, Quit]";
+    });
+  }
+  CapturedScreen FieldOpenOnRow(int row) {
+    return ScreenWhere("the input field", [row](const CapturedScreen& s) {
+      return ColorRuns(s, row, 16, 47) == "15/1*32";
+    });
+  }
+};
+
+TEST_F(ConfigModeInTerminal, FirstStartCreatesTheFileThenSavesTheNewBbsName) {
+  StartProgram({});
+  const CapturedScreen announced = ScreenWith("Configuration Option Selected!");
+  EXPECT_EQ(CapturedRowTrimmed(announced, 2), BannerLine()) << ScreenPicture(announced);
+  EXPECT_EQ(CapturedRowTrimmed(announced, 4), "Configuration file missing, creating a new one.");
+  EXPECT_EQ(CapturedRowTrimmed(announced, 6), "Configuration Option Selected!");
+
+  // The main screen: the file already holds the defaults.
+  CapturedScreen screen = MainScreen();
+  EXPECT_EQ(ReadConfigFields(ReadFileBytes("TARV.CFG")),
+            (ConfigFields{83, kPlaceholderBbsName, "The SysOp", kDefaultReservedText, 0}));
+  {
+    SCOPED_TRACE(ScreenPicture(screen));
+    EXPECT_EQ(CapturedRowTrimmed(screen, 1), "");
+    EXPECT_EQ(CapturedRowTrimmed(screen, 2), std::string(25, ' ') + "TARV PRO v2.10 Configuration");
+    EXPECT_EQ(ColorRuns(screen, 2, 26, 53), "15/0*28");
+    EXPECT_EQ(CapturedRowTrimmed(screen, 4), std::string(22, ' ') + kConfigNotice);
+    EXPECT_EQ(ColorRuns(screen, 4, 23, 23), "11/0*1");
+    EXPECT_EQ(CapturedRowTrimmed(screen, 6), std::string(33, ' ') + "Main Menu");
+    EXPECT_EQ(ColorRuns(screen, 6, 34, 42), "11/0*9");
+    std::string line;
+    for (int i = 0; i < 15; ++i) line += "─";
+    EXPECT_EQ(CapturedRowTrimmed(screen, 7), std::string(30, ' ') + line);
+    EXPECT_EQ(ColorRuns(screen, 7, 31, 45), "12/0*15");
+    EXPECT_EQ(CapturedRowTrimmed(screen, 8), std::string(30, ' ') + "[G]eneral Setup");
+    EXPECT_EQ(ColorRuns(screen, 8, 31, 45), "7/0*1, 15/0*1, 7/0*13");
+    EXPECT_EQ(ColorRuns(screen, 9, 31, 43), "7/0*1, 15/0*1, 7/0*11");
+    for (int row = 10; row <= 25; ++row) EXPECT_EQ(CapturedRowTrimmed(screen, row), "") << "row " << row;
+  }
+
+  SendText(session, "g");  // keys count in either case
+  screen = SetupScreenWith(std::string("[1] BBS Name  : ") + kPlaceholderBbsName, "[2] BBS SysOp : The SysOp");
+  {
+    SCOPED_TRACE(ScreenPicture(screen));
+    EXPECT_EQ(ColorRuns(screen, 1, 1, 13), "15/0*13");
+    std::string line;
+    for (int i = 0; i < 13; ++i) line += "─";
+    EXPECT_EQ(CapturedRowTrimmed(screen, 2), line);
+    EXPECT_EQ(ColorRuns(screen, 2, 1, 13), "12/0*13");
+    const int nameLength = static_cast<int>(std::string(kPlaceholderBbsName).size());
+    EXPECT_EQ(ColorRuns(screen, 3, 1, 16 + nameLength),
+              "7/0*1, 15/0*1, 7/0*12, 15/0*" + std::to_string(2 + nameLength));
+    EXPECT_EQ(ColorRuns(screen, 5, 1, 25), "7/0*1, 15/0*1, 7/0*12, 15/0*11");
+    EXPECT_EQ(CapturedRowText(screen, 7).substr(0, 25), "Your Choice [1, 2, Quit] ");
+    EXPECT_EQ(ColorRuns(screen, 7, 1, 25), "7/0*13, 15/0*1, 7/0*2, 15/0*1, 7/0*2, 12/0*4, 7/0*2");
+  }
+
+  SendText(session, "1");
+  FieldOpenOnRow(3);
+  SendText(session, "Harbour Light BBS");
+  SendKeys(session, {"Enter"});
+  SetupScreenWith("[1] BBS Name  : Harbour Light BBS", "[2] BBS SysOp : The SysOp");
+
+  // An entry given up with Escape keeps the old name.
+  SendText(session, "2");
+  FieldOpenOnRow(5);
+  SendText(session, "Nobody");
+  SendKeys(session, {"Escape"});
+  SetupScreenWith("[1] BBS Name  : Harbour Light BBS", "[2] BBS SysOp : The SysOp");
+
+  SendText(session, "q");
+  MainScreen();
+  SendText(session, "Q");
+  screen = ScreenWith("TARV PRO! v2.10 is now configured to your BBS.");
+  EXPECT_EQ(ExitCodeOrFail(), 0);
+  EXPECT_EQ(CapturedRowTrimmed(screen, 1), "TARV PRO! v2.10 is now configured to your BBS.")
+      << ScreenPicture(screen);
+  for (int row = 2; row <= 25; ++row) EXPECT_EQ(CapturedRowTrimmed(screen, row), "") << "row " << row;
+
+  EXPECT_EQ(ReadConfigFields(ReadFileBytes("TARV.CFG")),
+            (ConfigFields{83, "Harbour Light BBS", "The SysOp", kDefaultReservedText, 0}));
+  EXPECT_EQ(ReadFileBytes("TARVLOG.LOG"),
+            LogText({std::string(65, '-'), "* TARV PRO! Now Configured to: Harbour Light BBS"}));
+  EXPECT_EQ(DirectoryEntries(dir.path()), (std::vector<std::string>{"TARV.CFG", "TARVLOG.LOG"}));
+}
+
+// Ctrl-C ends the mode at once: the name changed in the menus is lost, the
+// file stays byte for byte as it was, nothing is logged.
+TEST_F(ConfigModeInTerminal, CtrlCOnTheMainScreenLeavesTheFileAsItWas) {
+  std::string image = ConfigFileImage("Old Harbour BBS", "Keeper", "RESERVED", 0x01020304);
+  image[40] = 'x';  // a stale byte behind the SysOp name
+  WriteFileBytes("TARV.CFG", image);
+  StartProgram({"/c"});
+  MainScreen();
+  SendText(session, "G");
+  SetupScreenWith("[1] BBS Name  : Old Harbour BBS", "[2] BBS SysOp : Keeper");
+  SendText(session, "1");
+  FieldOpenOnRow(3);
+  SendText(session, "New Name");
+  SendKeys(session, {"Enter"});
+  SetupScreenWith("[1] BBS Name  : New Name", "[2] BBS SysOp : Keeper");
+  SendText(session, "Q");
+  MainScreen();
+  SendKeys(session, {"C-c"});
+  EXPECT_EQ(ExitCodeOrFail(), 255);
+
+  const CapturedScreen screen = CaptureScreen(session);
+  // The caret and C land where the cursor waited for the key: row 10.
+  EXPECT_EQ(CapturedText(screen, 10, 1, 2), "^C") << ScreenPicture(screen);
+  EXPECT_EQ(ReadFileBytes("TARV.CFG"), image);
+  EXPECT_EQ(DirectoryEntries(dir.path()), std::vector<std::string>{"TARV.CFG"});
+  const std::string modes = TerminalModesAfterExit(session);
+  EXPECT_TRUE(ModeIsOn(modes, "icanon")) << modes;
+  EXPECT_TRUE(ModeIsOn(modes, "echo")) << modes;
+}
