@@ -55,14 +55,11 @@ bool FileExists(std::string_view name) {
   if (name.empty() || name.find('\0') != std::string_view::npos) return false;
 
   std::size_t slash = name.rfind('/');
-  std::string directory;
-  std::string_view pattern = name;
-  if (slash != std::string_view::npos) {
-    directory = std::string(name.substr(0, slash == 0 ? 1 : slash));
-    pattern = name.substr(slash + 1);
-  } else {
-    directory = ".";
-  }
+  std::string_view pattern = name.substr(slash == std::string_view::npos ? 0 : slash + 1);
+  std::string_view directoryPart = slash == std::string_view::npos ? std::string_view(".")
+                                   : slash == 0                   ? name.substr(0, 1)
+                                                                  : name.substr(0, slash);
+  const std::string directory(directoryPart);
   if (pattern.empty()) return false;
 
   DIR* dir = opendir(directory.c_str());

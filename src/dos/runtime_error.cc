@@ -60,7 +60,8 @@ std::string RuntimeErrorText(int code, ErrorPlace place) {
 void RunError(int code, ErrorPlace place) {
   // Straight to the descriptor: nothing of the program's own buffers is
   // flushed on the way out, and the message must not wait in one either.
-  std::string line = RuntimeErrorText(code, place) + "\n";
+  std::string line = RuntimeErrorText(code, place);
+  line.push_back('\n');
   const char* next = line.data();
   std::size_t left = line.size();
   while (left > 0) {
