@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -14,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "console/console.h"
 #include "dos/command_line.h"
 #include "rewrite/prompt_file_generator.h"
 #include "rewrite/prompt_record.h"
@@ -104,6 +106,42 @@ void BM_PlainCopy(benchmark::State& state) {
   ReportSize(state, megabytes);
 }
 
+// The copy again with the pass's end-of-file test before each record (the
+// position and the size asked of the system), to show what that test costs.
+void BM_PlainCopyWithEndTest(benchmark::State& state) {
+  const std::int64_t megabytes = state.range(0);
+  const std::string name = PromptFileOf(megabytes);
+  const std::string copy = "COPY.TMP";
+  PromptRecord record;
+  for (auto _ : state) {
+    const int in = open(name.c_str(), O_RDWR);
+    const int out = open(copy.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (in < 0 || out < 0) Fail("open");
+    for (;;) {
+      struct stat st {};
+      const off_t position = lseek(in, 0, SEEK_CUR);
+      if (position < 0 || fstat(in, &st) != 0) Fail("end test");
+      if (position >= st.st_size) break;
+      const ssize_t got = read(in, record.bytes.data(), record.bytes.size());
+      if (got < 0) Fail("read");
+      if (write(out, record.bytes.data(), static_cast<std::size_t>(got)) != got) Fail("write");
+    }
+    if (fsync(out) != 0 || close(in) != 0 || close(out) != 0) Fail("close");
+    if (std::rename(copy.c_str(), name.c_str()) != 0) Fail("rename");
+  }
+  ReportSize(state, megabytes);
+}
+
+// One step of the progress mark on the headless console.
+void BM_MarkStep(benchmark::State& state) {
+  EnterScratch();
+  MoveCursor(18, 9);
+  for (auto _ : state) {
+    WriteText("\x08\xDB");
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
+}
+
 void BM_ReplaceSymbol(benchmark::State& state) {
   PromptGenerator generator;
   SeedPromptGenerator(generator, kSeed);
@@ -127,6 +165,8 @@ BENCHMARK(BM_RewritePass)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PlainCopy)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RewritePass)->Arg(20)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PlainCopy)->Arg(20)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PlainCopyWithEndTest)->Arg(20)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_MarkStep);
 BENCHMARK(BM_ReplaceSymbol)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
