@@ -1,0 +1,24 @@
+// The system calls both console devices share: writing a buffer whole, the
+// monotonic clock, a timed wait, and reading key bytes with a time limit.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+// Writes all bytes, resuming after interruptions and short writes. Output
+// that the descriptor refuses (a terminal gone, a closed pipe) is dropped:
+// the screen has nowhere else to go.
+void WriteAllBytes(int fd, std::string_view bytes);
+
+std::uint64_t MonotonicMs();
+// Sleeps the whole time, resuming after signals.
+void SleepWholeMs(int milliseconds);
+
+// Waits at most timeoutMs (negative: no limit) for input on fd and reads what
+// is there into buffer. Returns the byte count, or kReadTimeout when the time
+// ran out, a signal interrupted the wait, or a break signal arrived since
+// breaksSeen (which is brought up to date), or kReadEndOfInput at the end of
+// the input or on an error of the descriptor.
+int ReadKeyBytes(int fd, unsigned char* buffer, std::size_t size, int timeoutMs,
+                 unsigned& breaksSeen);

@@ -1,0 +1,19 @@
+// The signals the console devices care about: the break key (Ctrl-C), a
+// change of the terminal's size, and the fatal ones after which the terminal
+// must still be given back. Handlers only bump counters and call
+// async-signal-safe procedures; the devices read the counters.
+#pragma once
+
+// Called from signal handlers (async-signal-safe).
+void NoteBreakSignal();
+void NoteTerminalResized();
+
+// How many of each have arrived since the process started.
+unsigned BreakSignalCount();
+unsigned ResizeSignalCount();
+
+// Installs the process's handlers: Ctrl-C asks the console for a break and a
+// change of window size is noted; with a terminal, termination and crash
+// signals first give the terminal back, then take their usual course (the
+// handler that was there before, such as a sanitizer's, or the default).
+void InstallConsoleSignalHandlers(bool terminal);

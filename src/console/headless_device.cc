@@ -1,0 +1,104 @@
+#include "console/headless_device.h"
+
+#include <termios.h>
+#include <unistd.h>
+
+#include "console/cp437.h"
+#include "console/device_io.h"
+#include "console/device_signals.h"
+
+namespace {
+
+// Stream text is kept in memory until this much has gathered.
+constexpr std::size_t kOutputLimit = 64 * 1024;
+
+bool IsBlank(std::uint8_t ch) { return ch == ' ' || ch == 0; }
+
+}  // namespace
+
+HeadlessDevice::HeadlessDevice(int outputFd, int inputFd)
+    : outputFd_(outputFd), inputFd_(inputFd), breaksSeen_(BreakSignalCount()) {}
+
+void HeadlessDevice::WriteOut() {
+  if (out_.empty()) return;
+  WriteAllBytes(outputFd_, out_);
+  out_.clear();
+}
+
+void HeadlessDevice::Glyph(std::uint8_t ch, std::uint8_t) {
+  if (finished_ || screenMode_) return;
+  out_.append(Cp437ToUtf8(ch));
+  if (out_.size() >= kOutputLimit) WriteOut();
+}
+
+void HeadlessDevice::Control(std::uint8_t code) {
+  if (finished_ || screenMode_) return;
+  // Backspace and carriage return cannot be shown in plain text; the line
+  // feed that ends a console line is the one line end.
+  if (code == 10) out_.push_back('\n');
+}
+
+void HeadlessDevice::Wrap() {
+  if (finished_ || screenMode_) return;
+  out_.push_back('\n');
+}
+
+void HeadlessDevice::AppendSnapshot(const ScreenModel& screen) {
+  std::string rows;
+  std::size_t keep = 0;  // length of rows up to the last row that held text
+  for (int row = 1; row <= kScreenRows; ++row) {
+    int end = kScreenColumns;
+    while (end >= 1 && IsBlank(CellAt(screen, end, row).character)) --end;
+    for (int column = 1; column <= end; ++column) {
+      rows.append(Cp437ToUtf8(CellAt(screen, column, row).character));
+    }
+    rows.push_back('\n');
+    if (end > 0) keep = rows.size();
+  }
+  rows.resize(keep);
+  out_.append(rows);
+}
+
+void HeadlessDevice::Cleared(const ScreenModel& screen) {
+  if (finished_) return;
+  // The first clear ends the stream; every later one shows the screen that
+  // is about to go.
+  if (screenMode_) AppendSnapshot(screen);
+  screenMode_ = true;
+  WriteOut();
+}
+
+void HeadlessDevice::Flush(const ScreenModel&) {
+  if (finished_) return;
+  WriteOut();
+}
+
+void HeadlessDevice::Finish(const ScreenModel& screen) {
+  if (finished_) return;
+  if (screenMode_) AppendSnapshot(screen);
+  WriteOut();
+  finished_ = true;
+}
+
+int HeadlessDevice::ReadByte(int timeoutMs) {
+  if (inputNext_ < inputLength_) return input_[inputNext_++];
+  if (inputEnded_ || finished_) return kReadEndOfInput;
+  int got = ReadKeyBytes(inputFd_, input_.data(), input_.size(), timeoutMs, breaksSeen_);
+  if (got == kReadEndOfInput) inputEnded_ = true;
+  if (got <= 0) return got;
+  inputLength_ = static_cast<std::size_t>(got);
+  inputNext_ = 1;
+  return input_[0];
+}
+
+void HeadlessDevice::DiscardInput() {
+  // Only what was read already: keys still waiting in a pipe are the
+  // script's next answers, not a keyboard's type-ahead.
+  inputLength_ = 0;
+  inputNext_ = 0;
+  if (isatty(inputFd_) == 1) tcflush(inputFd_, TCIFLUSH);
+}
+
+std::uint64_t HeadlessDevice::NowMs() { return MonotonicMs(); }
+
+void HeadlessDevice::SleepMs(int milliseconds) { SleepWholeMs(milliseconds); }

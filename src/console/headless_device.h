@@ -1,0 +1,54 @@
+// The console device without a terminal (a script, cron, CI): plain UTF-8
+// text on standard output without any escape sequence, and keys from
+// standard input, whose end acts as the break key so a script never hangs.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "console/console_device.h"
+#include "console/screen_model.h"
+
+// Until the first clear the character stream is written as it comes; from
+// then on each screen is written as a snapshot of its rows when it is about
+// to be cleared and at the end, so a log reads like the screens of the run.
+class HeadlessDevice : public ConsoleDevice {
+ public:
+  explicit HeadlessDevice(int outputFd = 1, int inputFd = 0);
+  ~HeadlessDevice() override = default;
+  HeadlessDevice(const HeadlessDevice&) = delete;
+  HeadlessDevice& operator=(const HeadlessDevice&) = delete;
+
+  void Glyph(std::uint8_t ch, std::uint8_t attribute) override;
+  void Control(std::uint8_t code) override;
+  void Wrap() override;
+  void Cleared(const ScreenModel& screen) override;
+  void Flush(const ScreenModel& screen) override;
+  void Finish(const ScreenModel& screen) override;
+
+  void Beep() override {}
+  void ToneOn(int) override {}
+  void ToneOff() override {}
+
+  int ReadByte(int timeoutMs) override;
+  void DiscardInput() override;
+
+  std::uint64_t NowMs() override;
+  void SleepMs(int milliseconds) override;
+
+ private:
+  void AppendSnapshot(const ScreenModel& screen);
+  void WriteOut();
+
+  int outputFd_;
+  int inputFd_;
+  bool screenMode_ = false;  // after the first clear
+  bool finished_ = false;
+  bool inputEnded_ = false;
+  unsigned breaksSeen_ = 0;
+  std::string out_;
+  std::array<unsigned char, 256> input_{};
+  std::size_t inputLength_ = 0;
+  std::size_t inputNext_ = 0;
+};

@@ -1,0 +1,182 @@
+#include "console/headless_device.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <functional>
+#include <string>
+
+#include "console/cp437.h"
+#include "console/screen_model.h"
+
+namespace {
+
+// A pipe standing in for standard output (or input).
+struct Pipe {
+  Pipe() {
+    int fds[2];
+    EXPECT_EQ(pipe(fds), 0);
+    readEnd = fds[0];
+    writeEnd = fds[1];
+    fcntl(readEnd, F_SETFL, O_NONBLOCK);
+  }
+  ~Pipe() {
+    CloseRead();
+    CloseWrite();
+  }
+  void CloseRead() {
+    if (readEnd >= 0) close(readEnd);
+    readEnd = -1;
+  }
+  void CloseWrite() {
+    if (writeEnd >= 0) close(writeEnd);
+    writeEnd = -1;
+  }
+  std::string Take() {
+    std::string text;
+    char buffer[4096];
+    ssize_t got;
+    while ((got = read(readEnd, buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<std::size_t>(got));
+    return text;
+  }
+  int readEnd = -1;
+  int writeEnd = -1;
+};
+
+void Store(ScreenModel& screen, int column, int row, std::string_view text) {
+  ModelStoreCells(screen, column, row, 0x1F, reinterpret_cast<const std::uint8_t*>(text.data()),
+                  text.size());
+}
+
+TEST(HeadlessDevice, TheStreamBeforeTheFirstClearIsPlainText) {
+  struct Case {
+    const char* what;
+    std::function<void(HeadlessDevice&)> act;
+    const char* output;
+  };
+  const Case cases[] = {
+      {"a line", [](HeadlessDevice& d) { d.Glyph('O', 7); d.Glyph('k', 7); d.Control(13); d.Control(10); },
+       "Ok\n"},
+      {"backspace and return write nothing",
+       [](HeadlessDevice& d) { d.Glyph('a', 7); d.Control(8); d.Glyph('b', 7); d.Control(13); d.Glyph('c', 7); },
+       "abc"},
+      {"a wrap is a line end", [](HeadlessDevice& d) { d.Glyph('x', 7); d.Wrap(); d.Glyph('y', 7); }, "x\ny"},
+      {"control bytes as glyphs", [](HeadlessDevice& d) { d.Glyph(0x1b, 7); d.Glyph(7, 7); d.Glyph(0, 7); d.Glyph(10, 7); },
+       "←• ◙"},
+      {"box drawing", [](HeadlessDevice& d) { d.Glyph(0xC9, 0x1F); d.Glyph(0xCD, 0x1F); d.Glyph(0xDB, 8); }, "╔═█"},
+      {"beeps and tones are silent", [](HeadlessDevice& d) { d.Beep(); d.ToneOn(500); d.ToneOff(); }, ""},
+  };
+  for (const Case& c : cases) {
+    Pipe out;
+    HeadlessDevice device(out.writeEnd, -1);
+    ScreenModel screen;
+    c.act(device);
+    EXPECT_EQ(out.Take(), "") << c.what << ": written before the flush";
+    device.Flush(screen);
+    EXPECT_EQ(out.Take(), c.output) << c.what;
+    device.Finish(screen);
+    EXPECT_EQ(out.Take(), "") << c.what << ": the end of a stream adds nothing";
+  }
+}
+
+TEST(HeadlessDevice, EachScreenIsWrittenAsASnapshotWhenItGoes) {
+  struct Case {
+    const char* what;
+    std::function<void(ScreenModel&)> draw;
+    const char* snapshot;
+  };
+  const Case cases[] = {
+      {"blank screen writes nothing", [](ScreenModel&) {}, ""},
+      {"trailing blanks and rows cut",
+       [](ScreenModel& s) { Store(s, 1, 1, "Status: Ok   "); Store(s, 5, 3, "x"); }, "Status: Ok\n\n    x\n"},
+      {"box and blocks",
+       [](ScreenModel& s) { Store(s, 1, 1, "\xC9\xCD\xBB"); Store(s, 1, 2, "\xBA\xDB\xBA"); }, "╔═╗\n║█║\n"},
+      {"byte 0 is a blank, 255 is not",
+       [](ScreenModel& s) { Store(s, 1, 1, std::string("a\0b\0", 4)); Store(s, 1, 2, "c\xFF"); },
+       "a b\nc\u00A0\n"},
+      {"the last row and column",
+       [](ScreenModel& s) { Store(s, 80, 25, "Z"); }, "\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n"
+       "                                                                               Z\n"},
+      {"controls in cells are glyphs", [](ScreenModel& s) { Store(s, 1, 1, "\x1b[2J\x07\x0d"); }, "←[2J•♪\n"},
+  };
+  for (const Case& c : cases) {
+    Pipe out;
+    HeadlessDevice device(out.writeEnd, -1);
+    ScreenModel screen;
+    device.Glyph('$', 7);
+    device.Cleared(screen);  // the first clear: the stream so far, no snapshot
+    ModelClear(screen);
+    EXPECT_EQ(out.Take(), "$") << c.what;
+    c.draw(screen);
+    device.Glyph('q', 7);  // from now on the model alone shows
+    device.Flush(screen);
+    EXPECT_EQ(out.Take(), "") << c.what;
+    device.Cleared(screen);
+    EXPECT_EQ(out.Take(), c.snapshot) << c.what << " (at a clear)";
+    device.Finish(screen);
+    EXPECT_EQ(out.Take(), c.snapshot) << c.what << " (at the end)";
+    device.Finish(screen);
+    EXPECT_EQ(out.Take(), "") << c.what << " (second end)";
+  }
+}
+
+TEST(HeadlessDevice, NothingButGlyphsAndLineEnds) {
+  Pipe out;
+  HeadlessDevice device(out.writeEnd, -1);
+  ScreenModel screen;
+  for (unsigned b = 0; b < 256; ++b) {
+    device.Glyph(static_cast<std::uint8_t>(b), static_cast<std::uint8_t>(b));
+    device.Control(static_cast<std::uint8_t>(b));
+  }
+  device.Cleared(screen);
+  for (unsigned b = 0; b < 256; ++b) {
+    std::uint8_t ch = static_cast<std::uint8_t>(b);
+    ModelStoreCells(screen, 1, 1, ch, &ch, 1);
+    ModelStoreCells(screen, static_cast<int>(b % 80) + 1, static_cast<int>(b / 80) + 2, ch, &ch, 1);
+  }
+  device.Finish(screen);
+  std::string written = out.Take();
+  ASSERT_FALSE(written.empty());
+  for (char c : written) {
+    unsigned char b = static_cast<unsigned char>(c);
+    EXPECT_TRUE(b >= 0x20 || b == '\n') << "byte " << int{b};
+    EXPECT_NE(b, 0x7F);
+  }
+}
+
+TEST(HeadlessDevice, KeysComeFromInputAndItsEndIsFinal) {
+  Pipe in;
+  HeadlessDevice device(-1, in.readEnd);
+  EXPECT_EQ(device.ReadByte(20), kReadTimeout);
+  ASSERT_EQ(write(in.writeEnd, "a\x1b", 2), 2);
+  EXPECT_EQ(device.ReadByte(-1), 'a');
+  EXPECT_EQ(device.ReadByte(0), 0x1b);
+  ASSERT_EQ(write(in.writeEnd, "bc", 2), 2);
+  in.CloseWrite();
+  EXPECT_EQ(device.ReadByte(-1), 'b');
+  device.DiscardInput();  // "c" was read already: gone
+  EXPECT_EQ(device.ReadByte(-1), kReadEndOfInput);
+  EXPECT_EQ(device.ReadByte(-1), kReadEndOfInput);
+
+  HeadlessDevice noInput(-1, -1);
+  EXPECT_EQ(noInput.ReadByte(-1), kReadEndOfInput);
+  int null = open("/dev/null", O_RDONLY);
+  HeadlessDevice nullInput(-1, null);
+  EXPECT_EQ(nullInput.ReadByte(-1), kReadEndOfInput);
+  close(null);
+  EXPECT_EQ(nullInput.StartAttribute(), 0x07);
+}
+
+TEST(HeadlessDevice, KeysWaitingInTheInputSurviveADiscard) {
+  // A script's further answers are not type-ahead to throw away.
+  Pipe in;
+  HeadlessDevice device(-1, in.readEnd);
+  device.DiscardInput();
+  ASSERT_EQ(write(in.writeEnd, "y", 1), 1);
+  device.DiscardInput();
+  EXPECT_EQ(device.ReadByte(100), 'y');
+}
+
+}  // namespace

@@ -1,0 +1,33 @@
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <memory>
+
+#include "console/console_device.h"
+#include "console/device_signals.h"
+#include "console/headless_device.h"
+#include "console/terminal_device.h"
+
+ConsoleDevice* OpenPlatformConsoleDevice() {
+  static std::unique_ptr<ConsoleDevice> device;
+  if (device) return device.get();
+  // The controlling terminal, even when standard input and output are
+  // redirected: the screen belongs on the terminal, as on the PC.
+  int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (fd >= 0 && isatty(fd) == 1) {
+    // The handlers come first, so a signal during the switch to raw mode
+    // still finds the terminal's modes to give back.
+    InstallConsoleSignalHandlers(true);
+    auto terminal = std::make_unique<TerminalDevice>(fd, true, TerminalWantsBoldBright());
+    if (terminal->Ready()) {
+      device = std::move(terminal);
+      return device.get();
+    }
+    terminal.reset();  // closes fd
+  } else if (fd >= 0) {
+    close(fd);
+  }
+  InstallConsoleSignalHandlers(false);
+  device = std::make_unique<HeadlessDevice>(1, 0);
+  return device.get();
+}

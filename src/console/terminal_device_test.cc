@@ -1,0 +1,665 @@
+#include "console/terminal_device.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/mman.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "console/cp437.h"
+#include "console/device_signals.h"
+#include "console/screen_model.h"
+
+namespace {
+
+// A pseudo-terminal whose master side is read all the time by a thread, so
+// that a large paint never blocks the device under test.
+class Pty {
+ public:
+  Pty(int rows, int columns) {
+    winsize size{};
+    size.ws_row = static_cast<unsigned short>(rows);
+    size.ws_col = static_cast<unsigned short>(columns);
+    if (openpty(&master_, &slave_, nullptr, nullptr, &size) != 0) {
+      ADD_FAILURE() << "openpty: " << std::strerror(errno);
+      return;
+    }
+    reader_ = std::thread([this] { ReadLoop(); });
+  }
+  ~Pty() {
+    stop_ = true;
+    if (reader_.joinable()) reader_.join();
+    CloseSlave();
+    if (master_ >= 0) close(master_);
+  }
+
+  int slave() const { return slave_; }
+  int master() const { return master_; }
+  void CloseSlave() {
+    if (slave_ >= 0) close(slave_);
+    slave_ = -1;
+  }
+
+  void Resize(int rows, int columns) {
+    winsize size{};
+    size.ws_row = static_cast<unsigned short>(rows);
+    size.ws_col = static_cast<unsigned short>(columns);
+    ioctl(master_, TIOCSWINSZ, &size);
+  }
+
+  // Types bytes as the terminal's keyboard would.
+  void Type(std::string_view bytes) {
+    ssize_t written = write(master_, bytes.data(), bytes.size());
+    EXPECT_EQ(written, static_cast<ssize_t>(bytes.size()));
+  }
+
+  // Everything the device wrote since the last call: waits until the
+  // terminal has been quiet for a moment.
+  std::string Take() {
+    std::size_t seen = static_cast<std::size_t>(-1);
+    for (int i = 0; i < 100; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(15));
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (received_.size() == seen) break;
+      seen = received_.size();
+    }
+    std::lock_guard<std::mutex> lock(mutex_);
+    std::string taken;
+    taken.swap(received_);
+    return taken;
+  }
+
+ private:
+  void ReadLoop() {
+    char buffer[4096];
+    while (!stop_) {
+      pollfd ready{master_, POLLIN, 0};
+      if (poll(&ready, 1, 5) <= 0) continue;
+      if ((ready.revents & POLLIN) == 0) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        continue;
+      }
+      ssize_t got = read(master_, buffer, sizeof buffer);
+      if (got > 0) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        received_.append(buffer, static_cast<std::size_t>(got));
+      }
+    }
+  }
+
+  int master_ = -1;
+  int slave_ = -1;
+  std::thread reader_;
+  std::atomic<bool> stop_{false};
+  std::mutex mutex_;
+  std::string received_;
+};
+
+// Just enough of a terminal to replay what the device wrote: cursor moves,
+// clearing, colours, the three controls, UTF-8 glyphs with the usual delayed
+// wrap at the last column. Anything else is recorded as an error, and every
+// scroll is counted.
+struct VirtualTerminal {
+  VirtualTerminal(int rowCount, int columnCount)
+      : rows(rowCount), columns(columnCount),
+        glyphs(static_cast<std::size_t>(rows * columns), " "),
+        colors(static_cast<std::size_t>(rows * columns), "") {}
+
+  std::size_t At(int x, int y) const {
+    return static_cast<std::size_t>((y - 1) * columns + (x - 1));
+  }
+  std::string Row(int y, int width) const {
+    std::string text;
+    for (int x = 1; x <= width; ++x) text += glyphs[At(x, y)];
+    return text;
+  }
+
+  void LineFeed() {
+    if (cursorRow < rows) {
+      ++cursorRow;
+    } else {
+      ++scrolls;
+    }
+  }
+
+  void Feed(std::string_view bytes) {
+    std::size_t i = 0;
+    while (i < bytes.size()) {
+      unsigned char b = static_cast<unsigned char>(bytes[i]);
+      if (b == 0x1b) {
+        if (i + 1 >= bytes.size() || bytes[i + 1] != '[') {
+          errors.push_back("ESC not followed by [");
+          ++i;
+          continue;
+        }
+        std::size_t end = i + 2;
+        while (end < bytes.size() && !(bytes[end] >= 0x40 && bytes[end] <= 0x7E)) ++end;
+        if (end >= bytes.size()) {
+          errors.push_back("unfinished sequence");
+          return;
+        }
+        Sequence(std::string(bytes.substr(i + 2, end - i - 2)), bytes[end]);
+        i = end + 1;
+      } else if (b == '\r') {
+        cursorColumn = 1;
+        pendingWrap = false;
+        ++i;
+      } else if (b == '\n') {
+        LineFeed();
+        pendingWrap = false;
+        ++i;
+      } else if (b == '\b') {
+        if (cursorColumn > 1) --cursorColumn;
+        pendingWrap = false;
+        ++i;
+      } else if (b == '\a') {
+        ++bells;
+        ++i;
+      } else if (b < 0x20 || b == 0x7F) {
+        errors.push_back("control byte " + std::to_string(b));
+        ++i;
+      } else {
+        std::size_t length = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
+        Put(std::string(bytes.substr(i, length)));
+        i += length;
+      }
+    }
+  }
+
+  void Put(const std::string& glyph) {
+    if (pendingWrap) {
+      cursorColumn = 1;
+      LineFeed();
+      pendingWrap = false;
+    }
+    glyphs[At(cursorColumn, cursorRow)] = glyph;
+    colors[At(cursorColumn, cursorRow)] = color;
+    ++cellsWritten;
+    if (cursorColumn == columns) {
+      pendingWrap = true;
+    } else {
+      ++cursorColumn;
+    }
+  }
+
+  void Sequence(const std::string& parameters, char final) {
+    pendingWrap = false;
+    if (final == 'm') {
+      color = parameters;
+    } else if (final == 'H') {
+      int r = 1, c = 1;
+      if (!parameters.empty()) std::sscanf(parameters.c_str(), "%d;%d", &r, &c);
+      if (r < 1 || r > rows || c < 1 || c > columns) {
+        errors.push_back("cursor outside the terminal: " + parameters);
+      }
+      cursorRow = std::clamp(r, 1, rows);
+      cursorColumn = std::clamp(c, 1, columns);
+    } else if (final == 'J' && parameters == "2") {
+      std::fill(glyphs.begin(), glyphs.end(), " ");
+      std::fill(colors.begin(), colors.end(), "");
+      ++clears;
+    } else if (final == 'h' && parameters == "?25") {
+      cursorShown = true;
+    } else {
+      errors.push_back("sequence " + parameters + final);
+    }
+  }
+
+  int rows, columns;
+  std::vector<std::string> glyphs;
+  std::vector<std::string> colors;  // the SGR parameters each cell was written with
+  int cursorColumn = 1, cursorRow = 1;
+  bool pendingWrap = false;
+  std::string color;
+  int scrolls = 0, clears = 0, bells = 0, cellsWritten = 0;
+  bool cursorShown = false;
+  std::vector<std::string> errors;
+};
+
+std::string ModelRow(const ScreenModel& screen, int row, int width) {
+  std::string text;
+  for (int column = 1; column <= width; ++column) {
+    text += Cp437ToUtf8(CellAt(screen, column, row).character);
+  }
+  return text;
+}
+
+void Store(ScreenModel& screen, int column, int row, std::uint8_t attribute, std::string_view text) {
+  ModelStoreCells(screen, column, row, attribute,
+                  reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+}
+
+// A screen in the manner of the status screen: a double box in white on
+// blue, a File bar of blocks and a distinct label on every row.
+ScreenModel StatusLikeScreen() {
+  ScreenModel screen;
+  ModelClear(screen);
+  std::string top = "\xC9" + std::string(77, '\xCD') + "\xBB";
+  Store(screen, 1, 1, 0x1F, top);
+  for (int row = 2; row <= 23; ++row) {
+    std::string line = "\xBA" + std::string(77, ' ') + "\xBA";
+    std::string label = "row " + std::to_string(row);
+    line.replace(3, label.size(), label);
+    Store(screen, 1, row, 0x1F, line);
+  }
+  Store(screen, 17, 9, 0x1F, std::string(52, '\xDB'));
+  Store(screen, 1, 24, 0x1F, "\xC8" + std::string(77, '\xCD') + "\xBC");
+  Store(screen, 1, 25, 0x4E, "LAST ROW 25 MARKER");
+  Store(screen, 80, 25, 0x07, "Z");
+  return screen;
+}
+
+termios ModesOf(int fd) {
+  termios modes{};
+  EXPECT_EQ(tcgetattr(fd, &modes), 0);
+  return modes;
+}
+
+void ExpectSameModes(const termios& want, const termios& got) {
+  EXPECT_EQ(want.c_iflag, got.c_iflag);
+  EXPECT_EQ(want.c_oflag, got.c_oflag);
+  EXPECT_EQ(want.c_lflag, got.c_lflag);
+  EXPECT_EQ(want.c_cflag, got.c_cflag);
+  EXPECT_EQ(0, std::memcmp(want.c_cc, got.c_cc, sizeof want.c_cc));
+}
+
+// Removes the CSI sequences the device writes on purpose; what is left must
+// be the glyphs alone.
+std::string WithoutSequences(const std::string& bytes) {
+  std::string text;
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    if (bytes[i] == '\x1b' && i + 1 < bytes.size() && bytes[i + 1] == '[') {
+      i += 2;
+      while (i < bytes.size() && !(bytes[i] >= 0x40 && bytes[i] <= 0x7E)) ++i;
+      continue;
+    }
+    text += bytes[i];
+  }
+  return text;
+}
+
+std::string Printable(const std::string& bytes) {
+  std::string shown;
+  for (char c : bytes) {
+    unsigned char b = static_cast<unsigned char>(c);
+    if (b == 0x1b) {
+      shown += "\\e";
+    } else if (b < 0x20) {
+      shown += "\\x" + std::to_string(b);
+    } else {
+      shown += c;
+    }
+  }
+  return shown;
+}
+
+class TerminalDeviceTest : public ::testing::Test {
+ protected:
+  Pty pty{25, 80};
+};
+
+TEST_F(TerminalDeviceTest, RawModeKeepsCtrlCASignalAndPassesOtherKeys) {
+  TerminalDevice device(pty.slave(), false, false);
+  ASSERT_TRUE(device.Ready());
+  termios raw = ModesOf(pty.slave());
+  EXPECT_EQ(raw.c_lflag & (ICANON | ECHO | IEXTEN), 0u);
+  EXPECT_EQ(raw.c_lflag & (ISIG | NOFLSH), ISIG | NOFLSH);
+  EXPECT_EQ(raw.c_iflag & (IXON | ICRNL | INLCR | ISTRIP), 0u);
+  EXPECT_EQ(raw.c_oflag & OPOST, 0u);
+  EXPECT_EQ(raw.c_cc[VINTR], 3);
+  EXPECT_EQ(raw.c_cc[VQUIT], _POSIX_VDISABLE);
+  EXPECT_EQ(raw.c_cc[VSUSP], _POSIX_VDISABLE);
+
+  // Ctrl+\, Ctrl+Z, Enter and Escape arrive unchanged; Ctrl-C is taken by
+  // the terminal as the interrupt and never arrives as a key.
+  pty.Type("\x1c\x1a\r\x03\x1b" "a");
+  const int expected[] = {0x1c, 0x1a, '\r', 0x1b, 'a'};
+  for (int want : expected) EXPECT_EQ(device.ReadByte(1000), want);
+  EXPECT_EQ(device.ReadByte(30), kReadTimeout);
+  EXPECT_EQ(pty.Take(), "");  // no echo
+}
+
+TEST_F(TerminalDeviceTest, ReadTimesOutDiscardsAndEndsWhenTheTerminalGoes) {
+  TerminalDevice device(pty.slave(), false, false);
+  auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(device.ReadByte(60), kReadTimeout);
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(55));
+
+  pty.Type("typed ahead");
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  EXPECT_EQ(device.ReadByte(100), 't');
+  device.DiscardInput();
+  EXPECT_EQ(device.ReadByte(30), kReadTimeout);
+
+  // A break signal that came before the wait makes the read return at once,
+  // so the console can act on it.
+  NoteBreakSignal();
+  EXPECT_EQ(device.ReadByte(-1), kReadTimeout);
+}
+
+TEST_F(TerminalDeviceTest, FinishRestoresTheModesAndTheColoursOnce) {
+  termios before = ModesOf(pty.slave());
+  ScreenModel screen;
+  {
+    TerminalDevice device(pty.slave(), false, false);
+    device.Glyph('A', 0x1E);
+    device.Finish(screen);
+    ExpectSameModes(before, ModesOf(pty.slave()));
+    EXPECT_EQ(pty.Take(), "\x1b[0;93;44mA\x1b[0m\x1b[?25h");
+    device.Finish(screen);
+    device.Glyph('B', 0x07);
+    device.Flush(screen);
+    EXPECT_EQ(pty.Take(), "");
+  }
+  EXPECT_EQ(pty.Take(), "");  // nothing more at destruction either
+  {
+    // A device dropped without Finish still gives the terminal back.
+    TerminalDevice device(pty.slave(), false, false);
+  }
+  ExpectSameModes(before, ModesOf(pty.slave()));
+  EXPECT_EQ(pty.Take(), "\x1b[0m\x1b[?25h");
+}
+
+TEST_F(TerminalDeviceTest, StreamBeforeTheFirstClearShowsGlyphsAndColours) {
+  TerminalDevice device(pty.slave(), false, false);
+  ScreenModel screen;
+  device.Glyph('H', 0x07);
+  device.Glyph('i', 0x07);
+  device.Glyph(0x1b, 0x1E);  // an ESC in a name shows as its glyph
+  device.Glyph(0xC9, 0x1F);
+  device.Glyph(0xCD, 0x1F);
+  device.Glyph(0xDB, 0x08);
+  device.Control(13);
+  device.Control(10);
+  device.Control(8);
+  device.Wrap();
+  device.Beep();
+  EXPECT_EQ(pty.Take(), "") << "written before the flush";
+  device.Flush(screen);
+  EXPECT_EQ(pty.Take(), "\x1b[0;37;40mHi\x1b[0;93;44m←\x1b[0;97;44m╔═\x1b[0;90;40m█\r\n\b\r\n\a");
+}
+
+TEST_F(TerminalDeviceTest, NoByteOfTextReachesTheTerminalAsAControl) {
+  TerminalDevice device(pty.slave(), false, false);
+  ScreenModel screen;
+  std::string glyphs;
+  for (unsigned b = 0; b < 256; ++b) {
+    device.Glyph(static_cast<std::uint8_t>(b), 0x07);
+    glyphs += Cp437ToUtf8(static_cast<std::uint8_t>(b));
+  }
+  device.Flush(screen);
+  std::string written = pty.Take();
+  EXPECT_EQ(WithoutSequences(written), glyphs);
+
+  // The same bytes as screen cells, painted.
+  device.Cleared(screen);
+  for (unsigned b = 0; b < 256; ++b) {
+    std::uint8_t ch = static_cast<std::uint8_t>(b);
+    ModelStoreCells(screen, static_cast<int>(b % 80) + 1, static_cast<int>(b / 80) + 1, 0x07, &ch, 1);
+  }
+  device.Flush(screen);
+  VirtualTerminal terminal(25, 80);
+  terminal.Feed(pty.Take());
+  EXPECT_TRUE(terminal.errors.empty()) << terminal.errors.front();
+  for (int row = 1; row <= 4; ++row) EXPECT_EQ(terminal.Row(row, 80), ModelRow(screen, row, 80));
+}
+
+TEST_F(TerminalDeviceTest, ColoursInDosOrder) {
+  struct Case {
+    std::uint8_t attribute;
+    bool brightAsBold;
+    const char* sgr;
+  };
+  const Case cases[] = {
+      {0x00, false, "\x1b[0;30;40m"},   {0x01, false, "\x1b[0;34;40m"},
+      {0x02, false, "\x1b[0;32;40m"},   {0x03, false, "\x1b[0;36;40m"},
+      {0x04, false, "\x1b[0;31;40m"},   {0x05, false, "\x1b[0;35;40m"},
+      {0x06, false, "\x1b[0;33;40m"},   {0x07, false, "\x1b[0;37;40m"},
+      {0x08, false, "\x1b[0;90;40m"},   {0x09, false, "\x1b[0;94;40m"},
+      {0x0C, false, "\x1b[0;91;40m"},   {0x0E, false, "\x1b[0;93;40m"},
+      {0x0F, false, "\x1b[0;97;40m"},   {0x1F, false, "\x1b[0;97;44m"},
+      {0x30, false, "\x1b[0;30;46m"},   {0x47, false, "\x1b[0;37;41m"},
+      {0x60, false, "\x1b[0;30;43m"},   {0x70, false, "\x1b[0;30;47m"},
+      {0x8F, false, "\x1b[0;97;40;5m"}, {0xC2, false, "\x1b[0;32;41;5m"},
+      {0x07, true, "\x1b[0;37;40m"},    {0x0E, true, "\x1b[0;1;33;40m"},
+      {0x19, true, "\x1b[0;1;34;44m"},  {0xCE, true, "\x1b[0;1;33;41;5m"},
+  };
+  ScreenModel screen;
+  for (bool bold : {false, true}) {
+    TerminalDevice device(pty.slave(), false, bold);
+    for (const Case& c : cases) {
+      if (c.brightAsBold != bold) continue;
+      device.Glyph('x', c.attribute);
+      device.Flush(screen);
+      EXPECT_EQ(Printable(pty.Take()), Printable(std::string(c.sgr) + "x"))
+          << "attribute " << int{c.attribute} << (bold ? " bold for bright" : "");
+    }
+    device.Finish(screen);
+    pty.Take();
+  }
+}
+
+TEST_F(TerminalDeviceTest, FirstClearKeepsTheStreamAndPaintsTheWholeScreen) {
+  TerminalDevice device(pty.slave(), false, false);
+  ScreenModel screen = StatusLikeScreen();
+  screen.column = 18;
+  screen.row = 9;
+  device.Glyph('$', 0x07);
+  device.Control(13);
+  device.Control(10);
+  device.Cleared(screen);
+  device.Glyph('x', 0x07);  // output events after the clear show through the model only
+  device.Flush(screen);
+  std::string written = pty.Take();
+  ASSERT_EQ(written.rfind("\x1b[0;37;40m$\r\n\x1b[0m\x1b[H\x1b[2J", 0), 0u) << Printable(written);
+
+  VirtualTerminal terminal(25, 80);
+  terminal.Feed(written);
+  EXPECT_TRUE(terminal.errors.empty()) << terminal.errors.front();
+  EXPECT_EQ(terminal.scrolls, 0);
+  for (int row = 1; row <= 25; ++row) {
+    EXPECT_EQ(terminal.Row(row, 80), ModelRow(screen, row, 80)) << "row " << row;
+  }
+  EXPECT_EQ(terminal.colors[terminal.At(1, 1)], "0;97;44");
+  EXPECT_EQ(terminal.colors[terminal.At(1, 25)], "0;93;41");
+  EXPECT_EQ(terminal.colors[terminal.At(80, 25)], "0;37;40");
+  EXPECT_EQ(terminal.cursorColumn, 18);
+  EXPECT_EQ(terminal.cursorRow, 9);
+}
+
+TEST_F(TerminalDeviceTest, UpdatesPaintOnlyWhatChanged) {
+  TerminalDevice device(pty.slave(), false, false);
+  ScreenModel screen = StatusLikeScreen();
+  VirtualTerminal terminal(25, 80);
+  device.Cleared(screen);
+  device.Flush(screen);
+  terminal.Feed(pty.Take());
+
+  // Nothing changed: nothing written.
+  device.Flush(screen);
+  EXPECT_EQ(pty.Take(), "");
+
+  // Thousands of steps of the progress mark between two flushes: the mark
+  // drawn again in place and moved on three cells, as the rewrite pass does.
+  ModelSetTextColor(screen, 8);
+  ModelSetBackground(screen, 0);
+  ModelMoveCursor(screen, 18, 9);
+  for (int step = 1; step <= 3000; ++step) {
+    ModelPutChar(screen, 8);
+    if (step % 1000 == 0) ModelPutChar(screen, ' ');
+    ModelPutChar(screen, 0xDB);
+  }
+  device.Flush(screen);
+  std::string update = pty.Take();
+  EXPECT_LT(update.size(), 60u) << Printable(update);
+  terminal.Feed(update);
+  EXPECT_TRUE(terminal.errors.empty()) << terminal.errors.front();
+  EXPECT_EQ(terminal.Row(9, 80), ModelRow(screen, 9, 80));
+  EXPECT_EQ(terminal.cursorColumn, 21);
+  EXPECT_EQ(terminal.cursorRow, 9);
+
+  // Two far-apart changes in one row are two runs, not the row between.
+  Store(screen, 3, 5, 0x1E, "A");
+  Store(screen, 70, 5, 0x1E, "B");
+  device.Flush(screen);
+  update = pty.Take();
+  EXPECT_LT(update.size(), 50u) << Printable(update);
+  terminal.Feed(update);
+
+  // Only the cursor moved: only a cursor move.
+  ModelMoveCursor(screen, 1, 12);
+  device.Flush(screen);
+  EXPECT_EQ(Printable(pty.Take()), Printable("\x1b[12H"));
+
+  for (int row = 1; row <= 25; ++row) {
+    EXPECT_EQ(terminal.Row(row, 80), ModelRow(screen, row, 80)) << "row " << row;
+  }
+  EXPECT_EQ(terminal.scrolls, 0);
+}
+
+TEST_F(TerminalDeviceTest, FinishInFullScreenLeavesTheCursorAtTheModelCursor) {
+  termios before = ModesOf(pty.slave());
+  TerminalDevice device(pty.slave(), false, false);
+  ScreenModel screen;
+  device.Cleared(screen);
+  ModelClear(screen);
+  Store(screen, 1, 1, 0x07, "Thank you");
+  ModelMoveCursor(screen, 1, 3);
+  device.Finish(screen);
+  std::string written = pty.Take();
+  EXPECT_NE(written.find("\x1b[3H\x1b[0m\x1b[?25h"), std::string::npos) << Printable(written);
+  EXPECT_EQ(written.substr(written.size() - 10), "\x1b[0m\x1b[?25h");
+  ExpectSameModes(before, ModesOf(pty.slave()));
+}
+
+TEST(TerminalDeviceSizes, TheScreenIsClippedToTheTerminalWithoutScrolling) {
+  struct Case {
+    int rows, columns;
+  };
+  const Case cases[] = {{25, 80}, {24, 80}, {30, 100}, {20, 40}, {1, 10}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.rows) + "x" + std::to_string(c.columns));
+    Pty pty(c.rows, c.columns);
+    TerminalDevice device(pty.slave(), false, false);
+    ScreenModel screen = StatusLikeScreen();
+    screen.column = 80;
+    screen.row = 25;
+    device.Cleared(screen);
+    device.Flush(screen);
+    std::string written = pty.Take();
+    VirtualTerminal terminal(c.rows, c.columns);
+    terminal.Feed(written);
+    EXPECT_TRUE(terminal.errors.empty()) << terminal.errors.front();
+    EXPECT_EQ(terminal.scrolls, 0);
+    const int rows = std::min(25, c.rows), columns = std::min(80, c.columns);
+    for (int row = 1; row <= rows; ++row) {
+      EXPECT_EQ(terminal.Row(row, columns), ModelRow(screen, row, columns)) << "row " << row;
+    }
+    EXPECT_EQ(terminal.cellsWritten, rows * columns);
+    if (c.rows < 25) {
+      EXPECT_EQ(written.find("MARKER"), std::string::npos);
+    }
+    EXPECT_EQ(terminal.cursorColumn, columns);
+    EXPECT_EQ(terminal.cursorRow, rows);
+  }
+}
+
+TEST_F(TerminalDeviceTest, AResizedWindowIsPaintedAfreshToItsNewSize) {
+  TerminalDevice device(pty.slave(), false, false);
+  ScreenModel screen = StatusLikeScreen();
+  device.Cleared(screen);
+  device.Flush(screen);
+  pty.Take();
+
+  pty.Resize(24, 80);
+  NoteTerminalResized();
+  device.Flush(screen);
+  std::string written = pty.Take();
+  ASSERT_EQ(written.rfind("\x1b[0m\x1b[H\x1b[2J", 0), 0u) << Printable(written);
+  VirtualTerminal terminal(24, 80);
+  terminal.Feed(written);
+  EXPECT_TRUE(terminal.errors.empty()) << terminal.errors.front();
+  EXPECT_EQ(terminal.scrolls, 0);
+  for (int row = 1; row <= 24; ++row) {
+    EXPECT_EQ(terminal.Row(row, 80), ModelRow(screen, row, 80)) << "row " << row;
+  }
+
+  // A resize while a key is awaited repaints without waiting for the key.
+  pty.Resize(25, 80);
+  NoteTerminalResized();
+  EXPECT_EQ(device.ReadByte(30), kReadTimeout);
+  written = pty.Take();
+  EXPECT_EQ(written.rfind("\x1b[0m\x1b[H\x1b[2J", 0), 0u) << Printable(written);
+  EXPECT_NE(written.find("MARKER"), std::string::npos);
+}
+
+TEST_F(TerminalDeviceTest, ToneWithoutASpeakerIsTheBell) {
+  TerminalDevice device(pty.slave(), false, false);
+  ScreenModel screen;
+  device.ToneOn(18);
+  device.ToneOn(500);
+  device.Flush(screen);
+  device.ToneOff();
+  device.Flush(screen);
+  EXPECT_EQ(pty.Take(), "\a");
+}
+
+// A signal that ends the program still gives the terminal back: colours,
+// cursor, a line end after the text, and the modes it had.
+TEST(TerminalDeviceSignals, FatalSignalsGiveTheTerminalBack) {
+  struct Case {
+    const char* what;
+    int signal;  // 0: a real memory fault
+  };
+  const Case cases[] = {{"SIGTERM", SIGTERM}, {"SIGHUP", SIGHUP}, {"memory fault", 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Pty pty(25, 80);
+    termios before = ModesOf(pty.slave());
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      int quiet = open("/dev/null", O_WRONLY);  // a sanitizer's report of the fault
+      dup2(quiet, 2);
+      InstallConsoleSignalHandlers(true);
+      TerminalDevice device(pty.slave(), false, false);
+      ScreenModel screen;
+      device.Glyph('x', 0x07);
+      device.Flush(screen);
+      if (c.signal != 0) {
+        raise(c.signal);
+      } else {
+        void* page = mmap(nullptr, 4096, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        *static_cast<volatile int*>(page) = 1;
+      }
+      _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    if (c.signal != 0) {
+      EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.signal) << "status " << status;
+    } else {
+      // Killed by the fault, or ended by a sanitizer's report of it.
+      EXPECT_FALSE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    std::string written = pty.Take();
+    EXPECT_NE(written.find("x\x1b[0m\x1b[?25h\r\n"), std::string::npos) << Printable(written);
+    ExpectSameModes(before, ModesOf(pty.slave()));
+  }
+}
+
+}  // namespace
