@@ -98,6 +98,8 @@ void StartTmuxSession(TmuxSession& session, const TmuxLaunch& launch) {
                  ";", "resize-window", "-t", "e2e", "-x", std::to_string(launch.columns), "-y",
                  std::to_string(launch.rows)});
   session.running = true;
+  session.socketPath = Tmux(session, {"display-message", "-p", "#{socket_path}"});
+  if (!session.socketPath.empty() && session.socketPath.back() == '\n') session.socketPath.pop_back();
   const std::string shown = Tmux(session, {"display-message", "-p", "-t", "e2e", "#{pane_width}x#{pane_height}"});
   if (shown != size + "\n") {
     throw std::runtime_error("the window is " + shown + " instead of " + size);
@@ -110,6 +112,10 @@ void StopTmuxSession(TmuxSession& session) {
     session.running = false;
     std::vector<std::string> args = {"tmux", "-f", "/dev/null", "-L", session.socket, "kill-server"};
     RunProcess(args);
+  }
+  if (!session.socketPath.empty()) {
+    unlink(session.socketPath.c_str());
+    session.socketPath.clear();
   }
   if (!session.stateDir.empty()) {
     std::error_code ignored;

@@ -22,6 +22,7 @@ struct TmuxLaunch {
 // the work directory, so the program's directory holds only what it made).
 struct TmuxSession {
   std::string socket;    // the name given to tmux -L
+  std::string socketPath;  // its file, which the server leaves behind
   std::string stateDir;  // wrapper script, exit code, terminal modes
   int columns = 80;
   int rows = 25;
