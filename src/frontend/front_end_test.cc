@@ -51,7 +51,10 @@ class SnapshotDevice : public ScriptedConsoleDevice {
     ScriptedConsoleDevice::Cleared(screen);
     beforeClear.push_back(TrimmedRows(screen));
   }
+  std::uint8_t StartAttribute() override { return startAttribute; }
+
   std::vector<std::vector<std::string>> beforeClear;
+  std::uint8_t startAttribute = 0x07;
 };
 
 class FrontEndTest : public testing::Test {
@@ -163,6 +166,23 @@ INSTANTIATE_TEST_SUITE_P(
         EndCase{"WCTEXT.DA? @0E@ @07@", {"WCTEXT.DAT"}, {}, {}},
         EndCase{"./WCTEXT.DAT @0E@ @07@", {"WCTEXT.DAT"}, {}, {}},
         EndCase{"/C.DAT @0E@ @07@", {}, MissingRows("/C.DAT"), kMissingLog}));
+
+// The front end writes in light grey and leaves the background as the
+// console found it at start.
+TEST_F(FrontEndTest, WritesInLightGreyOnTheStartBackground) {
+  WriteConfig();
+  ShutdownConsole();
+  device_ = SnapshotDevice{};
+  device_.startAttribute = 0x1E;  // yellow on blue under the cursor at start
+  ConsoleScreen() = ScreenModel{};
+  InitConsole(&device_);
+  Run("");
+  for (int row : {2, 4, 6, 7, 8}) {
+    for (int column = 1; column <= 20; ++column) {
+      EXPECT_EQ(ScreenAttribute(column, row), 0x17) << "column " << column << ", row " << row;
+    }
+  }
+}
 
 TEST_F(FrontEndTest, TwoMissingFileReportsAppendTwoGroupsOfLines) {
   WriteConfig();
