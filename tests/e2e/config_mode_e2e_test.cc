@@ -151,7 +151,7 @@ TEST_F(ConfigModeInTerminal, CtrlCOnTheMainScreenLeavesTheFileAsItWas) {
   std::string image = ConfigFileImage("Old Harbour BBS", "Keeper", "RESERVED", 0x01020304);
   image[40] = 'x';  // a stale byte behind the SysOp name
   WriteFileBytes("TARV.CFG", image);
-  StartProgram({"/c"});
+  StartProgram({"/c"}, 25, kShellMark);
   MainScreen();
   SendText(session, "G");
   SetupScreenWith("[1] BBS Name  : Old Harbour BBS", "[2] BBS SysOp : Keeper");
@@ -165,9 +165,12 @@ TEST_F(ConfigModeInTerminal, CtrlCOnTheMainScreenLeavesTheFileAsItWas) {
   SendKeys(session, {"C-c"});
   EXPECT_EQ(ExitCodeOrFail(), 255);
 
-  const CapturedScreen screen = CaptureScreen(session);
-  // The caret and C land where the cursor waited for the key: row 10.
+  const CapturedScreen screen = ScreenWith(kShellMark);
+  // The caret and C land where the cursor waited for the key, row 10 (in the
+  // black on black set there); the shell goes on below in its usual colours.
   EXPECT_EQ(CapturedText(screen, 10, 1, 2), "^C") << ScreenPicture(screen);
+  EXPECT_EQ(CapturedRowTrimmed(screen, 11), kShellMark) << ScreenPicture(screen);
+  EXPECT_EQ(ColorRuns(screen, 11, 1, 7), "7/0*7");
   EXPECT_EQ(ReadFileBytes("TARV.CFG"), image);
   EXPECT_EQ(DirectoryEntries(dir.path()), std::vector<std::string>{"TARV.CFG"});
   const std::string modes = TerminalModesAfterExit(session);

@@ -81,11 +81,12 @@ std::string LogText(const std::vector<std::string>& lines) {
 
 std::string BannerLine() { return std::string("TARV PRO Version 2.10 ") + kBannerNotice; }
 
-void ProgramInTerminal::StartProgram(const std::vector<std::string>& args, int rows) {
+void ProgramInTerminal::StartProgram(const std::vector<std::string>& args, int rows,
+                                     const std::string& mark) {
   std::vector<std::string> command = {kProgramPath};
   command.insert(command.end(), args.begin(), args.end());
   startedMs = MonotonicMs();
-  StartTmuxSession(session, TmuxLaunch{command, dir.path(), 80, rows});
+  StartTmuxSession(session, TmuxLaunch{command, dir.path(), 80, rows, mark});
 }
 
 CapturedScreen ProgramInTerminal::ScreenWith(const std::string& text) {

@@ -49,7 +49,8 @@ struct ProgramInTerminal : testing::Test {
   TmuxSession session;
   long long startedMs = 0;  // when the program was let go
 
-  void StartProgram(const std::vector<std::string>& args, int rows = 25);
+  // mark: printed by the shell after the program's end (see TmuxLaunch).
+  void StartProgram(const std::vector<std::string>& args, int rows = 25, const std::string& mark = "");
   // Waits for the text; on timeout the test fails and shows the screen.
   CapturedScreen ScreenWith(const std::string& text);
   // Waits for the end; on timeout the test fails and shows the screen.
@@ -57,6 +58,9 @@ struct ProgramInTerminal : testing::Test {
   // Milliseconds since StartProgram.
   long long ElapsedMs() const;
 };
+
+// What the shell prints after a program's end, in tests that look for it.
+inline constexpr const char* kShellMark = "<shell>";
 
 // Whether stty -a output shows the mode on ("icanon"), not off ("-icanon").
 bool ModeIsOn(const std::string& sttyOutput, const std::string& mode);

@@ -82,19 +82,22 @@ TEST_F(FrontEndInTerminal, RewritesThePromptFileThroughTheTemporaryFile) {
 
 TEST_F(FrontEndInTerminal, CtrlCAtTheBannerStopsAtOnceAndGivesTheTerminalBack) {
   WriteConfigFile();
-  StartProgram({});
+  StartProgram({}, 25, kShellMark);
   ScreenWith(BannerLine());
   SendKeys(session, {"C-c"});
   EXPECT_EQ(ExitCodeOrFail(), 255);
 
-  const CapturedScreen screen = CaptureScreen(session);
+  const CapturedScreen screen = ScreenWith(kShellMark);
   // The wait itself is not cut short: the break takes effect at the end of
   // the next write to the console, the usage screen's empty first line, so
   // "^C" stands on the row after it and nothing of the usage text follows.
   EXPECT_EQ(CapturedRowTrimmed(screen, 2), BannerLine()) << ScreenPicture(screen);
   EXPECT_EQ(CapturedRowTrimmed(screen, 3), "") << ScreenPicture(screen);
   EXPECT_EQ(CapturedRowTrimmed(screen, 4), "^C") << ScreenPicture(screen);
-  for (int row = 5; row <= 25; ++row) {
+  // The shell goes on at the start of the next row, in the usual colours.
+  EXPECT_EQ(CapturedRowTrimmed(screen, 5), kShellMark) << ScreenPicture(screen);
+  EXPECT_EQ(ColorRuns(screen, 5, 1, 7), "7/0*7");
+  for (int row = 6; row <= 25; ++row) {
     EXPECT_EQ(CapturedRowTrimmed(screen, row), "") << "row " << row << "\n" << ScreenPicture(screen);
   }
   const std::string modes = TerminalModesAfterExit(session);

@@ -78,8 +78,8 @@ TEST(CaptureParser, DropsWhatLiesOffTheScreen) {
 struct HarnessFixture : testing::Test {
   ScopedTempDir dir;
   TmuxSession session;
-  void Start(const std::string& shellCommand, int rows = 25) {
-    StartTmuxSession(session, TmuxLaunch{{"sh", "-c", shellCommand}, dir.path(), 80, rows});
+  void Start(const std::string& shellCommand, int rows = 25, const std::string& mark = "") {
+    StartTmuxSession(session, TmuxLaunch{{"sh", "-c", shellCommand}, dir.path(), 80, rows, mark});
   }
 };
 
@@ -141,4 +141,12 @@ TEST_F(HarnessFixture, CtrlCEndsTheProgramButNotTheRecording) {
   ASSERT_TRUE(WaitForText(session, "ready", &screen)) << ScreenPicture(screen);
   SendKeys(session, {"C-c"});
   EXPECT_EQ(WaitForExit(session), 130);
+}
+
+TEST_F(HarnessFixture, MarkAfterExitShowsWhereAndHowTheProgramLeftTheTerminal) {
+  Start("printf 'ab\\033[31;44m'", 25, "MARK");
+  ASSERT_EQ(WaitForExit(session), 0);
+  CapturedScreen screen;
+  ASSERT_TRUE(WaitForText(session, "abMARK", &screen)) << ScreenPicture(screen);
+  EXPECT_EQ(ColorRuns(screen, 1, 1, 6), "7/0*2, 4/1*4");
 }

@@ -84,6 +84,8 @@ void StartTmuxSession(TmuxSession& session, const TmuxLaunch& launch) {
          << program << "\n"
          << "echo $? > " << state << "/rc.part\n"
          << "stty -a > " << state << "/stty 2>&1\n"
+         << (launch.markAfterExit.empty() ? std::string()
+                                          : "printf '%s' " + ShellQuote(launch.markAfterExit) + "\n")
          << "mv " << state << "/rc.part " << state << "/rc\n"
          << "exec sleep 86400\n";
   script.close();

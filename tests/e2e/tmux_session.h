@@ -16,6 +16,9 @@ struct TmuxLaunch {
   std::string workDir;               // where it runs
   int columns = 80;
   int rows = 25;
+  // Printed by the shell once the program has ended, to see where the
+  // program left the cursor and in which colours (empty: nothing).
+  std::string markAfterExit;
 };
 
 // One tmux server, its window and the harness's own files (kept apart from
