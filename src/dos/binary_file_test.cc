@@ -105,6 +105,19 @@ TEST_F(BinaryFileTest, OpenReadsAndWritesInPlaceFromTheStart) {
   EXPECT_EQ(ReadFileBytes("WCTEXT.DAT"), "0123ab6789");
 }
 
+TEST_F(BinaryFileTest, OpeningAnOpenFileVariableClosesItFirst) {
+  WriteFileBytes("A.DAT", "a");
+  WriteFileBytes("B.DAT", "b");
+  const std::size_t openBefore = DirectoryEntries("/proc/self/fd").size();
+  OpenBinary(gFile, "A.DAT", kPlace);
+  OpenBinary(gFile, "B.DAT", kPlace);
+  EXPECT_EQ(DirectoryEntries("/proc/self/fd").size(), openBefore + 1) << "the first file is still open";
+  char byte = 0;
+  ASSERT_EQ(ReadBinary(gFile, &byte, 1, kPlace), 1u);
+  EXPECT_EQ(byte, 'b');
+  CloseBinary(gFile, kPlace);
+}
+
 TEST_F(BinaryFileTest, ShortReadAtTheEndAndTheEndOfFileTest) {
   WriteFileBytes("RECORDS", std::string(10, 'r'));
   OpenBinary(gFile, "RECORDS", kPlace);

@@ -102,6 +102,17 @@ TEST_F(TextFileTest, RewriteEmptiesAnExistingFile) {
   EXPECT_EQ(ReadFileBytes("TARVLOG.LOG"), "fresh\r\n");
 }
 
+TEST_F(TextFileTest, OpeningAnOpenFileVariableWritesOutAndClosesItFirst) {
+  RewriteText(gLog, "FIRST.LOG", kPlace);
+  WriteTextLine(gLog, "held", kPlace);
+  WriteFileBytes("SECOND.LOG", "");
+  AppendText(gLog, "SECOND.LOG", kPlace);
+  EXPECT_EQ(ReadFileBytes("FIRST.LOG"), "held\r\n");
+  WriteTextLine(gLog, "next", kPlace);
+  CloseText(gLog, kPlace);
+  EXPECT_EQ(ReadFileBytes("SECOND.LOG"), "next\r\n");
+}
+
 TEST_F(TextFileTest, ReadOnlyLogIsError5AndKeepsItsMark) {
   WriteFileBytes("TARVLOG.LOG", "kept\x1a");
   chmod("TARVLOG.LOG", 0444);
