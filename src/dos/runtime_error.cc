@@ -58,8 +58,11 @@ std::string RuntimeErrorText(int code, ErrorPlace place) {
 }
 
 void RunError(int code, ErrorPlace place) {
-  // Straight to the descriptor: nothing of the program's own buffers is
-  // flushed on the way out, and the message must not wait in one either.
+  // The console shows its last screen and gives the terminal back first, so
+  // the message lands below that screen in the terminal's normal mode rather
+  // than being painted over. Then straight to the descriptor: nothing of the
+  // program's own buffers is flushed on the way out.
+  RunStopHooks();
   std::string line = RuntimeErrorText(code, place);
   line.push_back('\n');
   const char* next = line.data();

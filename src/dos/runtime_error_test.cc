@@ -5,6 +5,9 @@
 #include <cerrno>
 #include <cstring>
 
+#include <unistd.h>
+
+#include "dos/halt.h"
 #include "support/halt_capture.h"
 
 namespace {
@@ -36,6 +39,26 @@ TEST(RuntimeError, WritesTheLineToStandardOutputAndHaltsWithTheCode) {
   HaltOutcome outcome = RunUntilHalt([] { RunError(152, {kSegmentRewrite, 0x001A}); });
   EXPECT_EQ(outcome.exitCode, 152);
   EXPECT_EQ(outcome.standardOutput, "Runtime error 152 at 0002:001A.\n");
+}
+
+// The console gives the terminal back in a stop hook; the message must come
+// after that, or the last paint of the screen would cover it.
+// Hooks cannot be taken back, so this one only speaks while the test runs.
+bool hookArmed = false;
+int hookRunsBeforeMessage = 0;
+void RecordHookBeforeMessage() {
+  if (hookArmed && write(STDOUT_FILENO, "[hook]", 6) == 6) ++hookRunsBeforeMessage;
+}
+
+TEST(RuntimeError, ConsoleIsGivenBackBeforeTheMessageIsWritten) {
+  AddStopHook(RecordHookBeforeMessage);
+  hookArmed = true;
+  HaltOutcome outcome = RunUntilHalt([] { RunError(5, {kSegmentRewrite, 0x0001}); });
+  hookArmed = false;
+  EXPECT_EQ(outcome.exitCode, 5);
+  EXPECT_EQ(outcome.standardOutput.rfind("[hook]Runtime error 005 at 0002:0001.\n", 0), 0u)
+      << outcome.standardOutput;
+  EXPECT_GE(hookRunsBeforeMessage, 1);
 }
 
 }  // namespace
