@@ -99,8 +99,10 @@ void InitConsole(ConsoleDevice* device) {
   if (device == nullptr) device = OpenPlatformConsoleDevice();
   gDevice = device;
   gFinished = false;
-  gScreen.attribute = static_cast<std::uint8_t>(device->StartAttribute() & 0x7F);
-  gLastFlushMs = device->NowMs();
+  if (device != nullptr) {
+    gScreen.attribute = static_cast<std::uint8_t>(device->StartAttribute() & 0x7F);
+    gLastFlushMs = device->NowMs();
+  }
   static bool hookAdded = false;
   if (!hookAdded) {
     AddStopHook(ConsoleStopHook);
