@@ -54,6 +54,8 @@ void OpenBinary(BinaryFile& file, const std::string& name, ErrorPlace place) {
   }
   file.fd = fd;
   file.name = path;
+  file.position = 0;
+  file.knownSize = static_cast<std::int64_t>(st.st_size);
 }
 
 void CreateBinary(BinaryFile& file, const std::string& name, ErrorPlace place) {
@@ -65,6 +67,8 @@ void CreateBinary(BinaryFile& file, const std::string& name, ErrorPlace place) {
   if (fd < 0) FailFileCall(errno, path, place);
   file.fd = fd;
   file.name = path;
+  file.position = 0;
+  file.knownSize = 0;
 }
 
 std::size_t ReadBinary(BinaryFile& file, void* buffer, std::size_t count, ErrorPlace place) {
@@ -80,22 +84,26 @@ std::size_t ReadBinary(BinaryFile& file, void* buffer, std::size_t count, ErrorP
     if (got == 0) break;
     done += static_cast<std::size_t>(got);
   }
+  file.position += static_cast<std::int64_t>(done);
+  if (done < count) file.knownSize = -1;
   return done;
 }
 
 std::size_t WriteBinary(BinaryFile& file, const void* buffer, std::size_t count, ErrorPlace place) {
   RequireOpen(file.fd, place);
   WriteWhole(file.fd, buffer, count, file.name, place);
+  file.position += static_cast<std::int64_t>(count);
+  if (file.knownSize >= 0 && file.position > file.knownSize) file.knownSize = file.position;
   return count;
 }
 
 bool AtEndOfFile(BinaryFile& file, ErrorPlace place) {
   RequireOpen(file.fd, place);
-  off_t position = lseek(file.fd, 0, SEEK_CUR);
-  if (position < 0) FailFileCall(errno, file.name, place);
+  if (file.knownSize >= 0 && file.position < file.knownSize) return false;
   struct stat st;
   if (fstat(file.fd, &st) != 0) FailFileCall(errno, file.name, place);
-  return position >= st.st_size;
+  file.knownSize = static_cast<std::int64_t>(st.st_size);
+  return file.position >= file.knownSize;
 }
 
 void SyncBinary(BinaryFile& file, ErrorPlace place) {

@@ -13,6 +13,12 @@
 struct BinaryFile {
   int fd = -1;
   std::string name;  // the name the file was opened under, as resolved on disk
+  // The read position and the size last seen, kept here so the end-of-file
+  // test before every record costs no system call while the position is
+  // short of that size. A short read or a position at the size asks the
+  // system again, so a file that changes meanwhile is still seen right.
+  std::int64_t position = 0;
+  std::int64_t knownSize = -1;  // -1: not known
 };
 
 // Opens an existing file for reading and writing at offset 0. A read-only

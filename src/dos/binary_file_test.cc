@@ -139,6 +139,27 @@ TEST_F(BinaryFileTest, ShortReadAtTheEndAndTheEndOfFileTest) {
   CloseBinary(gFile, kPlace);
 }
 
+// The end-of-file test keeps the size it last saw; a file that another
+// program cuts short or lengthens meanwhile must still end the loop right.
+TEST_F(BinaryFileTest, EndOfFileTestFollowsAFileChangedMeanwhile) {
+  WriteFileBytes("RECORDS", std::string(30, 'r'));
+  OpenBinary(gFile, "RECORDS", kPlace);
+  char buffer[10];
+  EXPECT_EQ(ReadBinary(gFile, buffer, 10, kPlace), 10u);
+  ASSERT_EQ(truncate("RECORDS", 10), 0);
+  // At most one read finds nothing, then the test sees the new end.
+  if (!AtEndOfFile(gFile, kPlace)) {
+    EXPECT_EQ(ReadBinary(gFile, buffer, 10, kPlace), 0u);
+  }
+  EXPECT_TRUE(AtEndOfFile(gFile, kPlace));
+
+  WriteFileBytes("RECORDS", std::string(20, 'g'));  // grows past the position
+  EXPECT_FALSE(AtEndOfFile(gFile, kPlace));
+  EXPECT_EQ(ReadBinary(gFile, buffer, 10, kPlace), 10u);
+  EXPECT_TRUE(AtEndOfFile(gFile, kPlace));
+  CloseBinary(gFile, kPlace);
+}
+
 TEST_F(BinaryFileTest, EveryOperationOnAClosedFileIsError103) {
   char buffer[4] = {};
   const struct {

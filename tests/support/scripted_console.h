@@ -28,7 +28,12 @@ class ScriptedConsoleDevice : public ConsoleDevice {
   void ToneOn(int hertz) override { tones.push_back(hertz); }
   void ToneOff() override { tones.push_back(0); }
   int ReadByte(int timeoutMs) override;
-  void DiscardInput() override { keys_.clear(); pauses_.clear(); ++discards; }
+  void DiscardInput() override {
+    keys_.clear();
+    next_ = 0;
+    pauses_.clear();
+    ++discards;
+  }
   std::uint64_t NowMs() override { return now; }
   void SleepMs(int milliseconds) override {
     now += static_cast<std::uint64_t>(milliseconds);
