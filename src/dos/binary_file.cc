@@ -12,14 +12,6 @@
 
 namespace {
 
-int OpenRetrying(const std::string& path, int flags, mode_t mode = 0) {
-  int fd;
-  do {
-    fd = open(path.c_str(), flags | O_CLOEXEC | O_NOCTTY, mode);
-  } while (fd < 0 && errno == EINTR);
-  return fd;
-}
-
 bool SameFile(const struct stat& a, const struct stat& b) {
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
@@ -39,20 +31,8 @@ void OpenBinary(BinaryFile& file, const std::string& name, ErrorPlace place) {
   // Opening a file variable that is still open closes it first, as DOS does.
   if (file.fd >= 0) CloseBinary(file, place);
   std::string path = ResolveFileName(name);
-  int fd = OpenRetrying(path, O_RDWR);
-  if (fd < 0) FailFileCall(errno, path, place);
   struct stat st;
-  if (fstat(fd, &st) != 0) {
-    int err = errno;
-    close(fd);
-    FailFileCall(err, path, place);
-  }
-  // Root may open anything for writing; the read-only mark must still hold.
-  if (HasReadOnlyMark(st)) {
-    close(fd);
-    RunError(kErrorAccessDenied, place);
-  }
-  file.fd = fd;
+  file.fd = OpenExistingForWriting(path, st, place);
   file.name = path;
   file.position = 0;
   file.knownSize = static_cast<std::int64_t>(st.st_size);
@@ -61,11 +41,7 @@ void OpenBinary(BinaryFile& file, const std::string& name, ErrorPlace place) {
 void CreateBinary(BinaryFile& file, const std::string& name, ErrorPlace place) {
   if (file.fd >= 0) CloseBinary(file, place);
   std::string path = ResolveFileName(name);
-  struct stat st;
-  if (stat(path.c_str(), &st) == 0 && HasReadOnlyMark(st)) RunError(kErrorAccessDenied, place);
-  int fd = OpenRetrying(path, O_RDWR | O_CREAT | O_TRUNC, 0666);
-  if (fd < 0) FailFileCall(errno, path, place);
-  file.fd = fd;
+  file.fd = CreateEmptied(path, O_RDWR, place);
   file.name = path;
   file.position = 0;
   file.knownSize = 0;

@@ -45,6 +45,42 @@ void WriteWhole(int fd, const void* data, std::size_t count, const std::string& 
   }
 }
 
+namespace {
+
+int OpenRetrying(const std::string& path, int flags, mode_t mode = 0) {
+  int fd;
+  do {
+    fd = open(path.c_str(), flags | O_CLOEXEC | O_NOCTTY, mode);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+}  // namespace
+
+int OpenExistingForWriting(const std::string& path, struct stat& st, ErrorPlace place) {
+  int fd = OpenRetrying(path, O_RDWR);
+  if (fd < 0) FailFileCall(errno, path, place);
+  if (fstat(fd, &st) != 0) {
+    int err = errno;
+    close(fd);
+    FailFileCall(err, path, place);
+  }
+  // Root may open anything for writing; the read-only mark must still hold.
+  if (HasReadOnlyMark(st)) {
+    close(fd);
+    RunError(kErrorAccessDenied, place);
+  }
+  return fd;
+}
+
+int CreateEmptied(const std::string& path, int access, ErrorPlace place) {
+  struct stat st;
+  if (stat(path.c_str(), &st) == 0 && HasReadOnlyMark(st)) RunError(kErrorAccessDenied, place);
+  int fd = OpenRetrying(path, access | O_CREAT | O_TRUNC, 0666);
+  if (fd < 0) FailFileCall(errno, path, place);
+  return fd;
+}
+
 void SyncDirectory(const std::string& directory, ErrorPlace place) {
   int fd = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) FailFileCall(errno, directory, place);

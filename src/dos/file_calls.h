@@ -31,5 +31,12 @@ bool HasReadOnlyMark(const struct stat& st);
 void WriteWhole(int fd, const void* data, std::size_t count, const std::string& path,
                 ErrorPlace place);
 
+// Opens an existing file for reading and writing and fills st; a failure,
+// or the read-only mark, is the runtime error.
+int OpenExistingForWriting(const std::string& path, struct stat& st, ErrorPlace place);
+// Creates path, emptying an existing file, for the given access (O_RDWR or
+// O_WRONLY); an existing file with the read-only mark is error 5.
+int CreateEmptied(const std::string& path, int access, ErrorPlace place);
+
 // Flushes a directory's entries to the disk; a failure is the runtime error.
 void SyncDirectory(const std::string& directory, ErrorPlace place);

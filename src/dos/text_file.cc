@@ -14,14 +14,6 @@ namespace {
 
 constexpr char kEndOfFileMark = 26;
 
-int OpenRetrying(const std::string& path, int flags, mode_t mode = 0) {
-  int fd;
-  do {
-    fd = open(path.c_str(), flags | O_CLOEXEC | O_NOCTTY, mode);
-  } while (fd < 0 && errno == EINTR);
-  return fd;
-}
-
 void WriteOutBuffer(TextFile& file, ErrorPlace place) {
   WriteWhole(file.fd, file.buffer, file.used, file.name, place);
   file.used = 0;
@@ -45,18 +37,8 @@ void AppendText(TextFile& file, const std::string& name, ErrorPlace place) {
   if (file.fd >= 0) CloseText(file, place);
   std::string path = ResolveFileName(name);
   // Reading and writing: the tail is looked at before anything is added.
-  int fd = OpenRetrying(path, O_RDWR);
-  if (fd < 0) FailFileCall(errno, path, place);
   struct stat st;
-  if (fstat(fd, &st) != 0) {
-    int err = errno;
-    close(fd);
-    FailFileCall(err, path, place);
-  }
-  if (HasReadOnlyMark(st)) {
-    close(fd);
-    RunError(kErrorAccessDenied, place);
-  }
+  const int fd = OpenExistingForWriting(path, st, place);
   file.fd = fd;
   file.name = path;
   file.used = 0;
@@ -88,11 +70,7 @@ void AppendText(TextFile& file, const std::string& name, ErrorPlace place) {
 void RewriteText(TextFile& file, const std::string& name, ErrorPlace place) {
   if (file.fd >= 0) CloseText(file, place);
   std::string path = ResolveFileName(name);
-  struct stat st;
-  if (stat(path.c_str(), &st) == 0 && HasReadOnlyMark(st)) RunError(kErrorAccessDenied, place);
-  int fd = OpenRetrying(path, O_WRONLY | O_CREAT | O_TRUNC, 0666);
-  if (fd < 0) FailFileCall(errno, path, place);
-  file.fd = fd;
+  file.fd = CreateEmptied(path, O_WRONLY, place);
   file.name = path;
   file.used = 0;
 }
