@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <sstream>
+#include <stdexcept>
 
 #include "console/house_texts.h"
 
@@ -106,6 +107,19 @@ int ProgramInTerminal::ExitCodeOrFail() {
 }
 
 long long ProgramInTerminal::ElapsedMs() const { return MonotonicMs() - startedMs; }
+
+CapturedScreen CaptureWithHistory(TmuxSession& session) {
+  ProcessOptions options;
+  options.unsetVariables = {"TMUX", "TMUX_PANE"};
+  const ProcessResult captured =
+      RunProcess({"tmux", "-u", "-f", "/dev/null", "-L", session.socket, "capture-pane", "-p", "-e", "-N",
+                  "-S", "-", "-t", "e2e"},
+                 options);
+  if (captured.exitCode != 0) throw std::runtime_error("tmux capture-pane -S - failed");
+  const std::string& text = captured.standardOutput;
+  const auto lines = static_cast<int>(std::count(text.begin(), text.end(), '\n'));
+  return ParseCapture(text, session.columns, lines);
+}
 
 bool ModeIsOn(const std::string& sttyOutput, const std::string& mode) {
   std::string cleaned = sttyOutput;

@@ -62,5 +62,9 @@ struct ProgramInTerminal : testing::Test {
 // What the shell prints after a program's end, in tests that look for it.
 inline constexpr const char* kShellMark = "<shell>";
 
+// The pane with the lines that scrolled off its top: the history first, then
+// the visible rows, as one tall screen of as many rows as there are lines.
+CapturedScreen CaptureWithHistory(TmuxSession& session);
+
 // Whether stty -a output shows the mode on ("icanon"), not off ("-icanon").
 bool ModeIsOn(const std::string& sttyOutput, const std::string& mode);

@@ -1,0 +1,187 @@
+// Keys in the configuration mode as a terminal sends them: the main screen's
+// redraw keys and the cursor keys taken by their scan codes, a name typed
+// past the field's end, a cursor key and an accented letter inside the field.
+#include <gtest/gtest.h>
+
+#include "e2e/e2e_fixture.h"
+
+// The names held in the configuration file, by its 83-byte layout.
+struct SavedNames {
+  std::size_t size = 0;
+  std::string bbsName;
+  std::string sysOpName;
+  std::string reservedText;
+  std::int32_t reservedValue = 0;
+};
+
+static SavedNames ReadSavedNames() {
+  const std::string bytes = ReadFileBytes("TARV.CFG");
+  SavedNames names;
+  names.size = bytes.size();
+  if (bytes.size() < 83) return names;
+  auto text = [&](std::size_t offset, std::size_t capacity) {
+    return bytes.substr(offset + 1, std::min<std::size_t>(static_cast<unsigned char>(bytes[offset]), capacity));
+  };
+  names.bbsName = text(0, 32);
+  names.sysOpName = text(33, 32);
+  names.reservedText = text(66, 12);
+  std::uint32_t value = 0;
+  for (int i = 3; i >= 0; --i) value = (value << 8) | static_cast<unsigned char>(bytes[79 + static_cast<std::size_t>(i)]);
+  names.reservedValue = static_cast<std::int32_t>(value);
+  return names;
+}
+
+static bool operator==(const SavedNames& a, const SavedNames& b) {
+  return a.size == b.size && a.bbsName == b.bbsName && a.sysOpName == b.sysOpName &&
+         a.reservedText == b.reservedText && a.reservedValue == b.reservedValue;
+}
+
+static void PrintTo(const SavedNames& n, std::ostream* out) {
+  *out << "{" << n.size << " bytes, " << testing::PrintToString(n.bbsName) << ", "
+       << testing::PrintToString(n.sysOpName) << ", " << testing::PrintToString(n.reservedText) << ", "
+       << n.reservedValue << "}";
+}
+
+static const std::string kClosing = "TARV PRO! v2.10 is now configured to your BBS.";
+
+struct ConfigKeysInTerminal : ProgramInTerminal {
+  void SetUp() override {
+    WriteFileBytes("TARV.CFG", ConfigFileImage("Harbour Light BBS", "Test SysOp", "RESERVED", 7));
+    StartProgram({"/c"});
+  }
+  CapturedScreen ScreenWhere(const char* what, const std::function<bool(const CapturedScreen&)>& condition) {
+    CapturedScreen screen;
+    const bool met = WaitForScreen(session, condition, &screen);
+    EXPECT_TRUE(met) << "never shown: " << what << "\n" << ScreenPicture(screen);
+    return screen;
+  }
+  static bool IsMainScreen(const CapturedScreen& s) {
+    return CapturedRowTrimmed(s, 2) == std::string(25, ' ') + "TARV PRO v2.10 Configuration" &&
+           CapturedRowTrimmed(s, 6) == std::string(33, ' ') + "Main Menu" &&
+           CapturedRowTrimmed(s, 8) == std::string(30, ' ') + "[G]eneral Setup" &&
+           CapturedRowTrimmed(s, 9) == std::string(30, ' ') + "[Q]uit & Save";
+  }
+  CapturedScreen MainScreen() { return ScreenWhere("the main screen", IsMainScreen); }
+  CapturedScreen SetupScreenWith(const std::string& row3, const std::string& row5) {
+    return ScreenWhere("the General Setup screen", [&](const CapturedScreen& s) {
+      return CapturedRowTrimmed(s, 1) == "General Setup" && CapturedRowTrimmed(s, 3) == row3 &&
+             CapturedRowTrimmed(s, 5) == row5 && CapturedRowTrimmed(s, 7) == "Your Choice [1, 2, Quit]";
+    });
+  }
+  CapturedScreen FieldOpenOnRow(int row) {
+    return ScreenWhere("the input field", [row](const CapturedScreen& s) {
+      return ColorRuns(s, row, 16, 47) == "15/1*32";
+    });
+  }
+  // Q on the General Setup screen, Q on the main screen, then the closing
+  // message and the end.
+  void QuitAndSave() {
+    SendText(session, "q");
+    MainScreen();
+    SendText(session, "q");
+    ScreenWith(kClosing);
+    EXPECT_EQ(ExitCodeOrFail(), 0);
+  }
+};
+
+// D and S (either case) only draw the main screen again; neither they nor
+// Enter or other keys end the mode, save or log. Home and PgDn come as a zero
+// and their scan codes 71 and 81, the codes of G and Q.
+TEST_F(ConfigKeysInTerminal, RedrawKeysKeepWaitingAndScanCodesActAsLetters) {
+  MainScreen();
+  SendText(session, "DSds");
+  SendText(session, "x1 ");
+  SendKeys(session, {"Enter"});
+  // Nothing visible follows these keys: the screen must stay as it is. A
+  // fault shows within the half second (a correct run never fails here).
+  CapturedScreen screen;
+  EXPECT_FALSE(WaitForScreen(
+      session, [&](const CapturedScreen& s) { return !IsMainScreen(s) || ExitCode(session).has_value(); },
+      &screen, 500))
+      << ScreenPicture(screen);
+  for (int row = 10; row <= 25; ++row) EXPECT_EQ(CapturedRowTrimmed(screen, row), "") << "row " << row;
+  EXPECT_EQ(ExitCode(session), std::nullopt);
+  EXPECT_EQ(DirectoryEntries(dir.path()), std::vector<std::string>{"TARV.CFG"});
+
+  SendKeys(session, {"Home"});
+  SetupScreenWith("[1] BBS Name  : Harbour Light BBS", "[2] BBS SysOp : Test SysOp");
+  SendKeys(session, {"PgDn"});
+  MainScreen();
+  SendKeys(session, {"PgDn"});
+  screen = ScreenWith(kClosing);
+  EXPECT_EQ(ExitCodeOrFail(), 0);
+  EXPECT_EQ(CapturedRowTrimmed(screen, 1), kClosing) << ScreenPicture(screen);
+
+  // PgDn saved as Q does: the same names, the reserved parts passed through.
+  EXPECT_EQ(ReadSavedNames(), (SavedNames{83, "Harbour Light BBS", "Test SysOp", "RESERVED", 7}));
+  EXPECT_EQ(ReadFileBytes("TARVLOG.LOG"),
+            LogText({std::string(65, '-'), "* TARV PRO! Now Configured to: Harbour Light BBS"}));
+}
+
+// The field takes 32 characters and refuses the rest, while Backspace still
+// works on the full field; the saved name and the screen hold the first 32.
+TEST_F(ConfigKeysInTerminal, FortyCharactersTypedKeepTheFirst32) {
+  const std::string typed = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmn";
+  ASSERT_EQ(typed.size(), 40u);
+  const std::string kept = typed.substr(0, 32);
+  MainScreen();
+  SendText(session, "g");
+  SetupScreenWith("[1] BBS Name  : Harbour Light BBS", "[2] BBS SysOp : Test SysOp");
+  SendText(session, "1");
+  FieldOpenOnRow(3);
+  SendText(session, typed);
+  ScreenWhere("the full field", [&](const CapturedScreen& s) { return CapturedText(s, 3, 16, 47) == kept; });
+  SendKeys(session, {"BSpace"});
+  // Once the Backspace has blanked the 32nd cell, all 40 characters have been
+  // read: the field shows 31 of them, and nothing stands behind the field.
+  const CapturedScreen field = ScreenWhere("the full field after a Backspace", [&](const CapturedScreen& s) {
+    return CapturedText(s, 3, 16, 47) == kept.substr(0, 31) + " ";
+  });
+  EXPECT_EQ(ColorRuns(field, 3, 16, 47), "15/1*32") << ScreenPicture(field);
+  EXPECT_EQ(CapturedText(field, 3, 48, 80), std::string(33, ' ')) << ScreenPicture(field);
+  EXPECT_EQ(CapturedCellAt(field, 48, 3).background, 0);
+
+  SendText(session, kept.substr(31) + "XYZ");
+  SendKeys(session, {"Enter"});
+  const CapturedScreen screen = SetupScreenWith("[1] BBS Name  : " + kept, "[2] BBS SysOp : Test SysOp");
+  EXPECT_EQ(ColorRuns(screen, 3, 17, 48), "15/0*32") << ScreenPicture(screen);
+  QuitAndSave();
+
+  EXPECT_EQ(ReadSavedNames(), (SavedNames{83, kept, "Test SysOp", "RESERVED", 7}));
+  const std::string logLine = "* TARV PRO! Now Configured to: " + kept;
+  EXPECT_EQ(logLine.size(), 63u);
+  EXPECT_EQ(ReadFileBytes("TARVLOG.LOG"), LogText({std::string(65, '-'), logLine}));
+}
+
+// A cursor key reaches the field as a zero and its scan code, and both are
+// typed: the Left arrow adds a NUL (an empty-looking cell) and "K". A letter
+// typed in UTF-8 is stored as its code page 437 byte and shown as itself.
+TEST_F(ConfigKeysInTerminal, FieldStoresACursorKeyAsNulAndKAndAnAccentAsItsPcByte) {
+  MainScreen();
+  SendText(session, "G");
+  SetupScreenWith("[1] BBS Name  : Harbour Light BBS", "[2] BBS SysOp : Test SysOp");
+  SendText(session, "1");
+  FieldOpenOnRow(3);
+  SendText(session, "A");
+  SendKeys(session, {"Left"});
+  SendText(session, "B");
+  ScreenWhere("A, NUL, K and B in the field", [](const CapturedScreen& s) {
+    return CapturedText(s, 3, 16, 19) == "A KB";
+  });
+  SendKeys(session, {"Enter"});
+  CapturedScreen screen = SetupScreenWith("[1] BBS Name  : A KB", "[2] BBS SysOp : Test SysOp");
+  EXPECT_EQ(ColorRuns(screen, 3, 17, 20), "15/0*4") << ScreenPicture(screen);
+
+  SendText(session, "2");
+  FieldOpenOnRow(5);
+  SendText(session, "José");
+  SendKeys(session, {"Enter"});
+  screen = SetupScreenWith("[1] BBS Name  : A KB", "[2] BBS SysOp : José");
+  EXPECT_EQ(CapturedCellAt(screen, 20, 5).glyph, "é") << ScreenPicture(screen);
+  QuitAndSave();
+
+  const std::string bbsName("A\0KB", 4);
+  EXPECT_EQ(ReadSavedNames(), (SavedNames{83, bbsName, "Jos\x82", "RESERVED", 7}));
+  EXPECT_EQ(ReadFileBytes("TARVLOG.LOG"),
+            LogText({std::string(65, '-'), "* TARV PRO! Now Configured to: " + bbsName}));
+}
