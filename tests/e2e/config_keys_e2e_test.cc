@@ -5,43 +5,6 @@
 
 #include "e2e/e2e_fixture.h"
 
-// The names held in the configuration file, by its 83-byte layout.
-struct SavedNames {
-  std::size_t size = 0;
-  std::string bbsName;
-  std::string sysOpName;
-  std::string reservedText;
-  std::int32_t reservedValue = 0;
-};
-
-static SavedNames ReadSavedNames() {
-  const std::string bytes = ReadFileBytes("TARV.CFG");
-  SavedNames names;
-  names.size = bytes.size();
-  if (bytes.size() < 83) return names;
-  auto text = [&](std::size_t offset, std::size_t capacity) {
-    return bytes.substr(offset + 1, std::min<std::size_t>(static_cast<unsigned char>(bytes[offset]), capacity));
-  };
-  names.bbsName = text(0, 32);
-  names.sysOpName = text(33, 32);
-  names.reservedText = text(66, 12);
-  std::uint32_t value = 0;
-  for (int i = 3; i >= 0; --i) value = (value << 8) | static_cast<unsigned char>(bytes[79 + static_cast<std::size_t>(i)]);
-  names.reservedValue = static_cast<std::int32_t>(value);
-  return names;
-}
-
-static bool operator==(const SavedNames& a, const SavedNames& b) {
-  return a.size == b.size && a.bbsName == b.bbsName && a.sysOpName == b.sysOpName &&
-         a.reservedText == b.reservedText && a.reservedValue == b.reservedValue;
-}
-
-static void PrintTo(const SavedNames& n, std::ostream* out) {
-  *out << "{" << n.size << " bytes, " << testing::PrintToString(n.bbsName) << ", "
-       << testing::PrintToString(n.sysOpName) << ", " << testing::PrintToString(n.reservedText) << ", "
-       << n.reservedValue << "}";
-}
-
 static const std::string kClosing = "TARV PRO! v2.10 is now configured to your BBS.";
 
 struct ConfigKeysInTerminal : ProgramInTerminal {
@@ -113,7 +76,7 @@ TEST_F(ConfigKeysInTerminal, RedrawKeysKeepWaitingAndScanCodesActAsLetters) {
   EXPECT_EQ(CapturedRowTrimmed(screen, 1), kClosing) << ScreenPicture(screen);
 
   // PgDn saved as Q does: the same names, the reserved parts passed through.
-  EXPECT_EQ(ReadSavedNames(), (SavedNames{83, "Harbour Light BBS", "Test SysOp", "RESERVED", 7}));
+  EXPECT_EQ(ReadConfigFields(ReadFileBytes("TARV.CFG")), (ConfigFields{83, "Harbour Light BBS", "Test SysOp", "RESERVED", 7}));
   EXPECT_EQ(ReadFileBytes("TARVLOG.LOG"),
             LogText({std::string(65, '-'), "* TARV PRO! Now Configured to: Harbour Light BBS"}));
 }
@@ -147,7 +110,7 @@ TEST_F(ConfigKeysInTerminal, FortyCharactersTypedKeepTheFirst32) {
   EXPECT_EQ(ColorRuns(screen, 3, 17, 48), "15/0*32") << ScreenPicture(screen);
   QuitAndSave();
 
-  EXPECT_EQ(ReadSavedNames(), (SavedNames{83, kept, "Test SysOp", "RESERVED", 7}));
+  EXPECT_EQ(ReadConfigFields(ReadFileBytes("TARV.CFG")), (ConfigFields{83, kept, "Test SysOp", "RESERVED", 7}));
   const std::string logLine = "* TARV PRO! Now Configured to: " + kept;
   EXPECT_EQ(logLine.size(), 63u);
   EXPECT_EQ(ReadFileBytes("TARVLOG.LOG"), LogText({std::string(65, '-'), logLine}));
@@ -181,7 +144,7 @@ TEST_F(ConfigKeysInTerminal, FieldStoresACursorKeyAsNulAndKAndAnAccentAsItsPcByt
   QuitAndSave();
 
   const std::string bbsName("A\0KB", 4);
-  EXPECT_EQ(ReadSavedNames(), (SavedNames{83, bbsName, "Jos\x82", "RESERVED", 7}));
+  EXPECT_EQ(ReadConfigFields(ReadFileBytes("TARV.CFG")), (ConfigFields{83, bbsName, "Jos\x82", "RESERVED", 7}));
   EXPECT_EQ(ReadFileBytes("TARVLOG.LOG"),
             LogText({std::string(65, '-'), "* TARV PRO! Now Configured to: " + bbsName}));
 }

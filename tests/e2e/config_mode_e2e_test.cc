@@ -6,42 +6,6 @@
 #include "console/house_texts.h"
 #include "e2e/e2e_fixture.h"
 
-struct ConfigFields {
-  std::size_t size = 0;
-  std::string bbsName;
-  std::string sysOpName;
-  std::string reservedText;
-  std::int32_t reservedValue = 0;
-};
-
-// Reads the meaningful parts of the configuration file's 83-byte layout.
-static ConfigFields ReadConfigFields(const std::string& bytes) {
-  ConfigFields fields;
-  fields.size = bytes.size();
-  if (bytes.size() < 83) return fields;
-  auto text = [&](std::size_t offset, std::size_t capacity) {
-    const std::size_t length = std::min<std::size_t>(static_cast<unsigned char>(bytes[offset]), capacity);
-    return bytes.substr(offset + 1, length);
-  };
-  fields.bbsName = text(0, 32);
-  fields.sysOpName = text(33, 32);
-  fields.reservedText = text(66, 12);
-  std::uint32_t value = 0;
-  for (int i = 3; i >= 0; --i) value = (value << 8) | static_cast<unsigned char>(bytes[79 + static_cast<std::size_t>(i)]);
-  fields.reservedValue = static_cast<std::int32_t>(value);
-  return fields;
-}
-
-static bool operator==(const ConfigFields& a, const ConfigFields& b) {
-  return a.size == b.size && a.bbsName == b.bbsName && a.sysOpName == b.sysOpName &&
-         a.reservedText == b.reservedText && a.reservedValue == b.reservedValue;
-}
-
-static void PrintTo(const ConfigFields& f, std::ostream* out) {
-  *out << "{" << f.size << " bytes, \"" << f.bbsName << "\", \"" << f.sysOpName << "\", \""
-       << f.reservedText << "\", " << f.reservedValue << "}";
-}
-
 struct ConfigModeInTerminal : ProgramInTerminal {
   // Waits until the screen satisfies the condition; fails and shows it if not.
   CapturedScreen ScreenWhere(const char* what, const std::function<bool(const CapturedScreen&)>& condition) {

@@ -131,3 +131,33 @@ bool ModeIsOn(const std::string& sttyOutput, const std::string& mode) {
   }
   return false;
 }
+
+// Reads the meaningful parts of the configuration file's 83-byte layout.
+ConfigFields ReadConfigFields(const std::string& bytes) {
+  ConfigFields fields;
+  fields.size = bytes.size();
+  if (bytes.size() < 83) return fields;
+  auto text = [&](std::size_t offset, std::size_t capacity) {
+    const std::size_t length = std::min<std::size_t>(static_cast<unsigned char>(bytes[offset]), capacity);
+    return bytes.substr(offset + 1, length);
+  };
+  fields.bbsName = text(0, 32);
+  fields.sysOpName = text(33, 32);
+  fields.reservedText = text(66, 12);
+  std::uint32_t value = 0;
+  for (int i = 3; i >= 0; --i) value = (value << 8) | static_cast<unsigned char>(bytes[79 + static_cast<std::size_t>(i)]);
+  fields.reservedValue = static_cast<std::int32_t>(value);
+  return fields;
+}
+
+bool operator==(const ConfigFields& a, const ConfigFields& b) {
+  return a.size == b.size && a.bbsName == b.bbsName && a.sysOpName == b.sysOpName &&
+         a.reservedText == b.reservedText && a.reservedValue == b.reservedValue;
+}
+
+void PrintTo(const ConfigFields& f, std::ostream* out) {
+  // Printed as escaped strings: names may hold a NUL or code page bytes.
+  *out << "{" << f.size << " bytes, " << testing::PrintToString(f.bbsName) << ", "
+       << testing::PrintToString(f.sysOpName) << ", " << testing::PrintToString(f.reservedText)
+       << ", " << f.reservedValue << "}";
+}

@@ -68,3 +68,16 @@ CapturedScreen CaptureWithHistory(TmuxSession& session);
 
 // Whether stty -a output shows the mode on ("icanon"), not off ("-icanon").
 bool ModeIsOn(const std::string& sttyOutput, const std::string& mode);
+
+// The meaningful parts of a configuration file by its 83-byte layout: each
+// text as far as its length byte counts (cut to the field's capacity).
+struct ConfigFields {
+  std::size_t size = 0;
+  std::string bbsName;
+  std::string sysOpName;
+  std::string reservedText;
+  std::int32_t reservedValue = 0;
+};
+ConfigFields ReadConfigFields(const std::string& bytes);
+bool operator==(const ConfigFields& a, const ConfigFields& b);
+void PrintTo(const ConfigFields& fields, std::ostream* out);
