@@ -5,32 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "e2e/e2e_fixture.h"
-
-static const std::vector<std::string> kHelpLines = {
-    "",
-    "Extended Help Option Selected!",
-    "Syntax: ZEZERA21 <Prompt File>[.DAT] @0E@<Symbol 1> @07@<Symbol 2>",
-    "",
-    "Prompt File = One of Wildcat v3.90  unedited  Prompt files.",
-    "Symbol 1    = Prompt Item you wish to Globally change from.",
-    "Symbol 2    = Prompt Item you wish to Globally change into.",
-    "",
-    "             Extended Help Command Line Parameters.",
-    "The Prompt file choice must be  in the  same directory as TARV PRO.",
-    "You must be using one of the prompt files from Wildcat BBS Software",
-    "version 3.90 Single, Multi,  Professional or  Intelli-Port packages.",
-    "                 Valid prompt file choices are",
-    "             WCTEXT.DAT - WCTEXTR.DAT - TCTEXT.DAT",
-    "            TCTEXTR.DAT - WCFTEXT.DAT - WCFTEXTR.DAT",
-    "",
-    "As a second  command line  parameter you  need to select  the prompt",
-    "you want to have globally changed.",
-    "As a final  command  line parameter you  need to select the  type of",
-    "prompt you want them globally changed into.",
-    "Remember TARV PRO will change the entire prompt file!  Prompts will",
-    "be changed as long as they are the same length.  Please check your",
-    "results whenever you make changes to any prompt file.",
-};
+#include "support/expected_help.h"
 
 struct HelpCase {
   std::vector<std::string> args;
@@ -72,7 +47,7 @@ TEST_P(HelpInTerminal, ShowsTheBannerAndTheHelpTextThenEndsWithoutTouchingAnyFil
   // each, so the terminal has scrolled once and the first empty line is in
   // the history.
   std::vector<std::string> expected = {"", BannerLine()};
-  expected.insert(expected.end(), kHelpLines.begin(), kHelpLines.end());
+  expected.insert(expected.end(), kExpectedHelp.begin(), kExpectedHelp.end());
   const CapturedScreen whole = CaptureWithHistory(session);
   SCOPED_TRACE(ScreenPicture(whole));
   ASSERT_EQ(whole.rows, 26);
@@ -89,7 +64,7 @@ TEST_P(HelpInTerminal, ShowsTheBannerAndTheHelpTextThenEndsWithoutTouchingAnyFil
 
   const CapturedScreen visible = CaptureScreen(session);
   EXPECT_EQ(CapturedRowTrimmed(visible, 1), BannerLine());
-  EXPECT_EQ(CapturedRowTrimmed(visible, 24), kHelpLines.back());
+  EXPECT_EQ(CapturedRowTrimmed(visible, 24), kExpectedHelp.back());
   EXPECT_EQ(CapturedRowTrimmed(visible, 25), "");
 
   EXPECT_EQ(DirectoryEntries(dir.path()), filesBefore);
