@@ -15,21 +15,6 @@
 #include "support/scripted_console.h"
 #include "support/temp_dir.h"
 
-// '\x01' in a key script is a pause in typing, so a lone Escape is an Escape.
-static void Script(ScriptedConsoleDevice& device, const std::string& keys) {
-  std::string piece;
-  for (char ch : keys) {
-    if (ch == '\x01') {
-      device.AddKeys(piece);
-      device.AddPause();
-      piece.clear();
-    } else {
-      piece += ch;
-    }
-  }
-  device.AddKeys(piece);
-}
-
 static std::string ModeField(const std::string& text, std::size_t capacity) {
   std::string field(1, static_cast<char>(text.size()));
   field += text;
@@ -49,7 +34,7 @@ class ConfigModeTest : public testing::Test {
   void SetUp() override { device_ = &StartScriptedConsole(); }
 
   HaltOutcome Run(const std::string& keys) {
-    Script(*device_, keys);
+    AddKeyScript(*device_, keys);
     return RunUntilHalt([] { RunConfiguration(); });
   }
 
@@ -146,7 +131,7 @@ TEST_F(ConfigModeTest, EditSetupFieldEntries) {
     ScriptedConsoleDevice& device = StartScriptedConsole();
     TheConfig().BbsName = "Board";
     TheConfig().SysOpName = "Op";
-    Script(device, c.keys);
+    AddKeyScript(device, c.keys);
     HaltOutcome outcome = RunUntilHalt([&] { EditSetupField(c.item); });
     ASSERT_FALSE(outcome.exitCode.has_value());
     EXPECT_EQ(TheConfig().BbsName, c.bbsName);

@@ -10,22 +10,6 @@
 #include "support/halt_capture.h"
 #include "support/scripted_console.h"
 
-// In the key scripts below, '\x01' stands for a pause in typing, which lets
-// a lone Escape be told from the start of a key sequence.
-static void Script(ScriptedConsoleDevice& device, const std::string& keys) {
-  std::string piece;
-  for (char ch : keys) {
-    if (ch == '\x01') {
-      device.AddKeys(piece);
-      device.AddPause();
-      piece.clear();
-    } else {
-      piece += ch;
-    }
-  }
-  device.AddKeys(piece);
-}
-
 // Text colours yellow on blue, field colours white on red, fill "." unless a
 // case says otherwise, so typed cells and empty cells can be told apart.
 static constexpr std::uint8_t kTextAttribute = 0x1E;
@@ -68,7 +52,7 @@ TEST(ReadFieldTest, KeysAndResults) {
   for (const FieldCase& c : kFieldCases) {
     SCOPED_TRACE(c.label);
     ScriptedConsoleDevice& device = StartScriptedConsole();
-    Script(device, c.keys);
+    AddKeyScript(device, c.keys);
     ShortText result;
     HaltOutcome outcome = RunUntilHalt([&] {
       result = ReadField(16, 3, 14, 1, 15, 4, c.maximumLength, c.characterClass,

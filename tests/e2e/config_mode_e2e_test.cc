@@ -4,34 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "console/house_texts.h"
-#include "e2e/e2e_fixture.h"
+#include "e2e/config_screens.h"
 
-struct ConfigModeInTerminal : ProgramInTerminal {
-  // Waits until the screen satisfies the condition; fails and shows it if not.
-  CapturedScreen ScreenWhere(const char* what, const std::function<bool(const CapturedScreen&)>& condition) {
-    CapturedScreen screen;
-    const bool met = WaitForScreen(session, condition, &screen);
-    EXPECT_TRUE(met) << "never shown: " << what << "\n" << ScreenPicture(screen);
-    return screen;
-  }
-  CapturedScreen MainScreen() {
-    return ScreenWhere("the main screen", [](const CapturedScreen& s) {
-      return CapturedRowTrimmed(s, 9) == std::string(30, ' ') + "[Q]uit & Save" &&
-             CapturedRowTrimmed(s, 2).find("Configuration") != std::string::npos;
-    });
-  }
-  CapturedScreen SetupScreenWith(const std::string& row3, const std::string& row5) {
-    return ScreenWhere("the General Setup screen", [&](const CapturedScreen& s) {
-      return CapturedRowTrimmed(s, 1) == "General Setup" && CapturedRowTrimmed(s, 3) == row3 &&
-             CapturedRowTrimmed(s, 5) == row5 && CapturedRowTrimmed(s, 7) == "Your Choice [1, 2, Quit]";
-    });
-  }
-  CapturedScreen FieldOpenOnRow(int row) {
-    return ScreenWhere("the input field", [row](const CapturedScreen& s) {
-      return ColorRuns(s, row, 16, 47) == "15/1*32";
-    });
-  }
-};
+struct ConfigModeInTerminal : ConfigModeScreens {};
 
 TEST_F(ConfigModeInTerminal, FirstStartCreatesTheFileThenSavesTheNewBbsName) {
   StartProgram({});

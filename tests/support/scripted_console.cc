@@ -12,6 +12,20 @@ int ScriptedConsoleDevice::ReadByte(int) {
   return static_cast<std::uint8_t>(keys_[at]);
 }
 
+void AddKeyScript(ScriptedConsoleDevice& device, const std::string& keys) {
+  std::string piece;
+  for (char ch : keys) {
+    if (ch == '\x01') {
+      device.AddKeys(piece);
+      device.AddPause();
+      piece.clear();
+    } else {
+      piece += ch;
+    }
+  }
+  device.AddKeys(piece);
+}
+
 ScriptedConsoleDevice& StartScriptedConsole() {
   static std::unique_ptr<ScriptedConsoleDevice> device;
   ShutdownConsole();

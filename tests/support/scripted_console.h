@@ -51,6 +51,10 @@ class ScriptedConsoleDevice : public ConsoleDevice {
   std::vector<std::size_t> pauses_;
 };
 
+// Adds a key script in which each '\x01' stands for a pause in typing, so a
+// lone Escape can be told from the start of a key sequence.
+void AddKeyScript(ScriptedConsoleDevice& device, const std::string& keys);
+
 // Starts the console on a fresh scripted device with a blank model (light
 // grey on black, cursor at 1,1) and returns the device. The device lives
 // until the next call.
