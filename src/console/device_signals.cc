@@ -6,13 +6,15 @@
 
 #include "console/console.h"
 #include "console/terminal_device.h"
+#include "dos/halt.h"
 
 namespace {
 
 volatile sig_atomic_t gBreakSignals = 0;
 volatile sig_atomic_t gResizeSignals = 0;
 
-// Signals after which the process ends; the terminal is given back first.
+// Signals after which the process ends; what was written to files goes out
+// and the terminal is given back first.
 constexpr std::array<int, 8> kFatalSignals = {SIGTERM, SIGHUP,  SIGQUIT, SIGABRT,
                                               SIGSEGV, SIGBUS,  SIGFPE,  SIGILL};
 // What each fatal signal did before, so it can take its course afterwards.
@@ -34,6 +36,7 @@ bool RaisedByFault(int signal, const siginfo_t* info) {
 }
 
 void OnFatal(int signal, siginfo_t* info, void*) {
+  RunSignalSafeStopHooks();
   RestoreTerminalAfterSignal();
   for (std::size_t i = 0; i < kFatalSignals.size(); ++i) {
     if (kFatalSignals[i] == signal) sigaction(signal, &gPrevious[i], nullptr);
@@ -60,12 +63,14 @@ void InstallConsoleSignalHandlers(bool terminal) {
   // Once each: installed twice, the fatal handler would take itself for the
   // action to pass the signal on to.
   static bool breakInstalled = false;
-  static bool terminalInstalled = false;
+  static bool fatalInstalled = false;
+  static bool resizeInstalled = false;
   if (!breakInstalled) Install(SIGINT, OnBreak);
   breakInstalled = true;
-  if (!terminal || terminalInstalled) return;
-  terminalInstalled = true;
-  Install(SIGWINCH, OnResize);
+  if (terminal && !resizeInstalled) Install(SIGWINCH, OnResize);
+  resizeInstalled = resizeInstalled || terminal;
+  if (fatalInstalled) return;
+  fatalInstalled = true;
   for (std::size_t i = 0; i < kFatalSignals.size(); ++i) {
     int signal = kFatalSignals[i];
     struct sigaction previous{};

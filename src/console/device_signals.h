@@ -12,8 +12,9 @@ void NoteTerminalResized();
 unsigned BreakSignalCount();
 unsigned ResizeSignalCount();
 
-// Installs the process's handlers: Ctrl-C asks the console for a break and a
-// change of window size is noted; with a terminal, termination and crash
-// signals first give the terminal back, then take their usual course (the
+// Installs the process's handlers: Ctrl-C asks the console for a break and,
+// with a terminal, a change of window size is noted; termination and crash
+// signals first run the signal-safe stop hooks (what was written to files
+// goes out) and give the terminal back, then take their usual course (the
 // handler that was there before, such as a sanitizer's, or the default).
 void InstallConsoleSignalHandlers(bool terminal);

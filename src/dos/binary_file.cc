@@ -5,12 +5,128 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
+#include <atomic>
 #include <cerrno>
+#include <cstring>
 
 #include "dos/file_calls.h"
 #include "dos/file_names.h"
+#include "dos/halt.h"
 
 namespace {
+
+// Buffered bytes remember which write call handed them over, so a failure
+// is reported where it was asked for: runs of bytes, one call place each.
+struct PendingRun {
+  std::size_t begin;
+  ErrorPlace place;
+};
+constexpr std::size_t kPendingRuns = 8;
+
+}  // namespace
+
+// One open file's buffer. Reading: data[next, filled) are the file's bytes
+// from the position on. Writing: data[0, pending) go to the file from offset
+// start on. Never both at once. What the stop flush reads from a signal
+// handler is atomic, and pending grows only after the bytes are in.
+struct BinaryBuffer {
+  std::atomic<bool> inUse{false};
+  std::atomic<int> fd{-1};
+  std::size_t next = 0;
+  std::size_t filled = 0;
+  // The last fill came back short: these bytes reach the end that the file
+  // had then, and the end-of-file test asks the system again.
+  bool holdsEnd = false;
+  std::atomic<std::int64_t> start{0};
+  std::atomic<std::size_t> pending{0};
+  std::array<PendingRun, kPendingRuns> runs{};
+  std::size_t runCount = 0;
+  unsigned char data[kBinaryBufferSize];
+};
+
+namespace {
+
+static_assert(std::atomic<std::size_t>::is_always_lock_free && std::atomic<std::int64_t>::is_always_lock_free &&
+                  std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free,
+              "the stop flush reads these in signal handlers");
+
+// Static, so that a signal handler finds them without a lock and the pages
+// of a buffer never used are never touched.
+BinaryBuffer gBuffers[kBinaryFilesOpenAtOnce];
+
+bool SamePlace(ErrorPlace a, ErrorPlace b) { return a.segment == b.segment && a.offset == b.offset; }
+
+void AttachBuffer(BinaryFile& file, int fd, ErrorPlace place) {
+  static bool hookAdded = false;
+  if (!hookAdded) {
+    AddSignalSafeStopHook(FlushBinaryFilesAtStop);
+    hookAdded = true;
+  }
+  for (BinaryBuffer& held : gBuffers) {
+    if (held.inUse.load()) continue;
+    held.next = 0;
+    held.filled = 0;
+    held.holdsEnd = false;
+    held.pending.store(0);
+    held.start.store(0);
+    held.runCount = 0;
+    held.fd.store(fd);
+    held.inUse.store(true);
+    file.buffer = &held;
+    return;
+  }
+  close(fd);
+  RunError(kErrorTooManyOpenFiles, place);
+}
+
+void ReleaseBuffer(BinaryFile& file) {
+  if (file.buffer == nullptr) return;
+  file.buffer->inUse.store(false);
+  file.buffer->fd.store(-1);
+  file.buffer = nullptr;
+}
+
+// Runtime error 103 unless the file variable holds an open file.
+BinaryBuffer& OpenBuffer(BinaryFile& file, ErrorPlace place) {
+  RequireOpen(file.fd, place);
+  if (file.buffer == nullptr) RunError(kErrorFileNotOpen, place);
+  return *file.buffer;
+}
+
+ErrorPlace PlaceOfByte(const BinaryBuffer& held, std::size_t offset) {
+  ErrorPlace place = held.runs[0].place;
+  for (std::size_t i = 0; i < held.runCount && held.runs[i].begin <= offset; ++i) place = held.runs[i].place;
+  return place;
+}
+
+// Sends the buffered writes out. A failure stops the program at the place
+// of the write that handed over the first byte that did not go out.
+void SendPending(BinaryFile& file) {
+  BinaryBuffer& held = *file.buffer;
+  const std::size_t pending = held.pending.load();
+  if (pending == 0) return;
+  std::size_t done = 0;
+  const int err = WriteAll(file.fd, held.data, pending, done);
+  // Emptied before any stop, which would otherwise send the bytes again;
+  // pending first, so a stop in between sees nothing left to send.
+  held.pending.store(0);
+  held.start.store(held.start.load() + static_cast<std::int64_t>(done));
+  if (err != 0) FailFileCall(err, file.name, PlaceOfByte(held, done));
+}
+
+// Bytes read ahead are given back, so that the next read or write works at
+// the position.
+void DropReadAhead(BinaryFile& file, ErrorPlace place) {
+  BinaryBuffer& held = *file.buffer;
+  if (held.next < held.filled && lseek(file.fd, static_cast<off_t>(file.position), SEEK_SET) < 0) {
+    FailFileCall(errno, file.name, place);
+  }
+  held.next = 0;
+  held.filled = 0;
+  held.holdsEnd = false;
+}
 
 bool SameFile(const struct stat& a, const struct stat& b) {
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
@@ -32,7 +148,9 @@ void OpenBinary(BinaryFile& file, const std::string& name, ErrorPlace place) {
   if (file.fd >= 0) CloseBinary(file, place);
   std::string path = ResolveFileName(name);
   struct stat st;
-  file.fd = OpenExistingForWriting(path, st, place);
+  const int fd = OpenExistingForWriting(path, st, place);
+  AttachBuffer(file, fd, place);
+  file.fd = fd;
   file.name = path;
   file.position = 0;
   file.knownSize = static_cast<std::int64_t>(st.st_size);
@@ -41,24 +159,32 @@ void OpenBinary(BinaryFile& file, const std::string& name, ErrorPlace place) {
 void CreateBinary(BinaryFile& file, const std::string& name, ErrorPlace place) {
   if (file.fd >= 0) CloseBinary(file, place);
   std::string path = ResolveFileName(name);
-  file.fd = CreateEmptied(path, O_RDWR, place);
+  const int fd = CreateEmptied(path, O_RDWR, place);
+  AttachBuffer(file, fd, place);
+  file.fd = fd;
   file.name = path;
   file.position = 0;
   file.knownSize = 0;
 }
 
 std::size_t ReadBinary(BinaryFile& file, void* buffer, std::size_t count, ErrorPlace place) {
-  RequireOpen(file.fd, place);
-  char* into = static_cast<char*>(buffer);
+  BinaryBuffer& held = OpenBuffer(file, place);
+  SendPending(file);
+  auto* into = static_cast<unsigned char*>(buffer);
   std::size_t done = 0;
   while (done < count) {
-    ssize_t got = read(file.fd, into + done, count - done);
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      FailFileCall(errno, file.name, place);
+    if (held.next == held.filled) {
+      const long got = ReadSome(file.fd, held.data, kBinaryBufferSize);
+      if (got < 0) FailFileCall(errno, file.name, place);
+      held.next = 0;
+      held.filled = static_cast<std::size_t>(got);
+      held.holdsEnd = held.filled < kBinaryBufferSize;
+      if (got == 0) break;
     }
-    if (got == 0) break;
-    done += static_cast<std::size_t>(got);
+    const std::size_t take = std::min(count - done, held.filled - held.next);
+    std::memcpy(into + done, held.data + held.next, take);
+    held.next += take;
+    done += take;
   }
   file.position += static_cast<std::int64_t>(done);
   if (done < count) file.knownSize = -1;
@@ -66,35 +192,88 @@ std::size_t ReadBinary(BinaryFile& file, void* buffer, std::size_t count, ErrorP
 }
 
 std::size_t WriteBinary(BinaryFile& file, const void* buffer, std::size_t count, ErrorPlace place) {
-  RequireOpen(file.fd, place);
-  WriteWhole(file.fd, buffer, count, file.name, place);
+  BinaryBuffer& held = OpenBuffer(file, place);
+  DropReadAhead(file, place);
+  std::size_t pending = held.pending.load();
+  bool newRun = pending == 0 || !SamePlace(held.runs[held.runCount - 1].place, place);
+  if (pending + count > kBinaryBufferSize || (newRun && held.runCount == kPendingRuns)) {
+    SendPending(file);
+    pending = 0;
+    newRun = true;
+  }
+  if (count >= kBinaryBufferSize) {
+    // Too large for the buffer, and nothing is held: straight to the file.
+    WriteWhole(file.fd, buffer, count, file.name, place);
+  } else {
+    if (pending == 0) {
+      held.start.store(file.position);
+      held.runCount = 0;
+    }
+    if (newRun) held.runs[held.runCount++] = PendingRun{pending, place};
+    std::memcpy(held.data + pending, buffer, count);
+    // Counted only once copied, so a stop sends out whole writes only.
+    held.pending.store(pending + count);
+  }
   file.position += static_cast<std::int64_t>(count);
   if (file.knownSize >= 0 && file.position > file.knownSize) file.knownSize = file.position;
   return count;
 }
 
 bool AtEndOfFile(BinaryFile& file, ErrorPlace place) {
-  RequireOpen(file.fd, place);
-  if (file.knownSize >= 0 && file.position < file.knownSize) return false;
+  BinaryBuffer& held = OpenBuffer(file, place);
+  SendPending(file);
+  const bool buffered = held.next < held.filled;
+  if (buffered && !held.holdsEnd) return false;
+  if (!buffered && file.knownSize >= 0 && file.position < file.knownSize) return false;
   struct stat st;
   if (fstat(file.fd, &st) != 0) FailFileCall(errno, file.name, place);
   file.knownSize = static_cast<std::int64_t>(st.st_size);
+  const auto bufferedEnd = file.position + static_cast<std::int64_t>(held.filled - held.next);
+  // The file was cut or lengthened since its last bytes were read: they are
+  // read again from the position, as they are now.
+  if (buffered && bufferedEnd != file.knownSize) DropReadAhead(file, place);
   return file.position >= file.knownSize;
 }
 
 void SyncBinary(BinaryFile& file, ErrorPlace place) {
-  RequireOpen(file.fd, place);
+  OpenBuffer(file, place);
+  SendPending(file);
   while (fsync(file.fd) != 0) {
     if (errno != EINTR) FailFileCall(errno, file.name, place);
   }
 }
 
 void CloseBinary(BinaryFile& file, ErrorPlace place) {
-  RequireOpen(file.fd, place);
+  OpenBuffer(file, place);
+  SendPending(file);
   int fd = file.fd;
   file.fd = -1;
+  ReleaseBuffer(file);
   // After EINTR the descriptor is gone all the same on this system.
   if (close(fd) != 0 && errno != EINTR) FailFileCall(errno, file.name, place);
+}
+
+void FlushBinaryFilesAtStop() {
+  for (BinaryBuffer& held : gBuffers) {
+    if (!held.inUse.load()) continue;
+    const std::size_t pending = held.pending.load();
+    if (pending == 0) continue;
+    // Whatever a flush cut short by this stop already sent has moved the
+    // file's offset; only the rest goes out.
+    const int fd = held.fd.load();
+    const std::int64_t start = held.start.load();
+    const off_t at = lseek(fd, 0, SEEK_CUR);
+    if (at < start || at - start > static_cast<std::int64_t>(pending)) continue;
+    std::size_t done = static_cast<std::size_t>(at - start);
+    while (done < pending) {
+      const ssize_t written = write(fd, held.data + done, pending - done);
+      if (written < 0 && errno == EINTR) continue;
+      if (written <= 0) break;  // nothing more can be done at a stop
+      done += static_cast<std::size_t>(written);
+    }
+    held.pending.store(0);
+    held.start.store(start + static_cast<std::int64_t>(pending));
+  }
 }
 
 void EraseFile(const std::string& name, ErrorPlace place) {

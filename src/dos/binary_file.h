@@ -1,6 +1,13 @@
 // DOS binary files: open an existing file for reading and writing, create
 // (emptying), read and write byte counts, end-of-file test, close, erase,
 // rename. Every failure is the runtime-error stop at the caller's place.
+//
+// Each open file reads and writes through a buffer of its own, so a pass of
+// 161-byte records costs one system call per 64 KiB rather than one per
+// record. What a write hands over counts as written: it reaches the file at
+// the latest when the file is synced, closed, read or tested for its end, and
+// at every stop of the program (runtime error, break key, a signal that ends
+// it), as DOS writes a program's files out when it ends.
 #pragma once
 
 #include <cstddef>
@@ -9,16 +16,24 @@
 
 #include "dos/runtime_error.h"
 
+inline constexpr std::size_t kBinaryBufferSize = 64 * 1024;
+// Files open at once; one more is runtime error 4, too many open files.
+inline constexpr std::size_t kBinaryFilesOpenAtOnce = 8;
+
+struct BinaryBuffer;  // one of a fixed set, while the file is open
+
 // A file variable, as a module-level record of its owner.
 struct BinaryFile {
   int fd = -1;
   std::string name;  // the name the file was opened under, as resolved on disk
-  // The read position and the size last seen, kept here so the end-of-file
-  // test before every record costs no system call while the position is
-  // short of that size. A short read or a position at the size asks the
+  // The position of the next read or write, and the size last seen, kept
+  // here so the end-of-file test before every record costs no system call
+  // while the position is short of that size. A short read, or buffered
+  // bytes that reach the end the file had when they were read, ask the
   // system again, so a file that changes meanwhile is still seen right.
   std::int64_t position = 0;
   std::int64_t knownSize = -1;  // -1: not known
+  BinaryBuffer* buffer = nullptr;
 };
 
 // Opens an existing file for reading and writing at offset 0. A read-only
@@ -29,15 +44,24 @@ void OpenBinary(BinaryFile& file, const std::string& name, ErrorPlace place);
 void CreateBinary(BinaryFile& file, const std::string& name, ErrorPlace place);
 // Reads up to count bytes; returns the count transferred (0 at end of file).
 std::size_t ReadBinary(BinaryFile& file, void* buffer, std::size_t count, ErrorPlace place);
-// Writes count bytes; returns the count transferred. A write that stores
-// fewer bytes than asked because the disk is full is runtime error 101.
+// Writes count bytes; returns the count transferred. Bytes the disk does not
+// take whole when they go out (full disk) are runtime error 101. A failure
+// of buffered bytes is reported at the place of the write call that handed
+// over the first byte that failed, whichever call sent them out, so a full
+// disk stops the program at the same call as without the buffer.
 std::size_t WriteBinary(BinaryFile& file, const void* buffer, std::size_t count, ErrorPlace place);
 // True when the read position is at or past the file's size.
 bool AtEndOfFile(BinaryFile& file, ErrorPlace place);
-// Flushes the file's data to the disk.
+// Sends out what is buffered and flushes the file's data to the disk.
 void SyncBinary(BinaryFile& file, ErrorPlace place);
+// Sends out what is buffered and closes the file.
 void CloseBinary(BinaryFile& file, ErrorPlace place);
 // An operation on a closed file variable is runtime error 103.
+
+// Sends out what is buffered for every open file, ignoring failures: run at
+// every stop of the program (a stop hook, also from the handlers of signals
+// that end it). Async-signal-safe; safe to run more than once.
+void FlushBinaryFilesAtStop();
 
 // Erases a closed file by name.
 void EraseFile(const std::string& name, ErrorPlace place);

@@ -4,10 +4,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "dos/halt.h"
 #include "support/disk_limit.h"
 #include "support/halt_capture.h"
 #include "support/temp_dir.h"
@@ -22,7 +24,8 @@ class BinaryFileTest : public testing::Test {
  protected:
   void SetUp() override { gFile = BinaryFile{}; }
   void TearDown() override {
-    if (gFile.fd >= 0) close(gFile.fd);
+    // Closed through the layer, so its buffer is free for the next test.
+    if (gFile.fd >= 0) RunUntilHalt([] { CloseBinary(gFile, kPlace); });
     gFile = BinaryFile{};
   }
   ScopedTempDir dir_;
@@ -183,25 +186,109 @@ TEST_F(BinaryFileTest, EveryOperationOnAClosedFileIsError103) {
   EXPECT_EQ(RunUntilHalt([] { CloseBinary(gFile, kPlace); }).exitCode, 103);
 }
 
-TEST_F(BinaryFileTest, WriteTheDiskDoesNotTakeWholeIsError101) {
-  const std::string block(4096, 'w');
-  HaltOutcome fits = RunWithFileSizeLimit(8192, [&] {
-    CreateBinary(gFile, "TARVPRO.TMP", kPlace);
-    WriteBinary(gFile, block.data(), block.size(), kPlace);
-    WriteBinary(gFile, block.data(), block.size(), kPlace);
-    CloseBinary(gFile, kPlace);
-  });
-  EXPECT_EQ(fits.exitCode, std::nullopt) << fits.standardOutput;
-  EXPECT_EQ(ReadFileBytes("TARVPRO.TMP").size(), 8192u);
+// A write the disk does not take whole is error 101 at the write call that
+// handed over the first byte that failed, whether the bytes went out when
+// the buffer filled, at the sync or at the close; what fitted is stored, and
+// the stop itself neither adds nor removes.
+TEST_F(BinaryFileTest, WriteTheDiskDoesNotTakeWholeIsError101AtTheWriteThatAskedForIt) {
+  constexpr ErrorPlace kEven{kSegmentRewrite, 0x0011};
+  constexpr ErrorPlace kOdd{kSegmentRewrite, 0x0012};
+  constexpr ErrorPlace kSync{kSegmentRewrite, 0x0013};
+  constexpr ErrorPlace kClose{kSegmentRewrite, 0x0014};
+  constexpr std::size_t kBlock = 4096;
+  const struct {
+    const char* what;
+    std::size_t limit;
+    int blocks;  // written in turn from kEven and kOdd
+    bool sync;
+    const char* message;  // nullptr: no stop
+  } cases[] = {
+      {"all of it fits", 2 * kBlock, 2, true, nullptr},
+      {"bytes of the second write, sent at the sync", kBlock + 100, 2, true,
+       "Runtime error 101 at 0002:0012.\n"},
+      {"bytes of the first write, sent at the close", 100, 2, false, "Runtime error 101 at 0002:0011.\n"},
+      {"nothing fits", 0, 1, true, "Runtime error 101 at 0002:0011.\n"},
+      {"sent when the buffer filled", 6 * kBlock + 7, 3 * kBinaryBufferSize / kBlock, true,
+       "Runtime error 101 at 0002:0011.\n"},
+      {"one write larger than the buffer", kBinaryBufferSize + 5, -1, true,
+       "Runtime error 101 at 0002:0011.\n"},
+  };
+  const std::string block(kBlock, 'w');
+  const std::string large(2 * kBinaryBufferSize, 'L');
+  for (const auto& c : cases) {
+    std::remove("TARVPRO.TMP");
+    HaltOutcome outcome = RunWithFileSizeLimit(c.limit, [&] {
+      CreateBinary(gFile, "TARVPRO.TMP", kPlace);
+      if (c.blocks < 0) WriteBinary(gFile, large.data(), large.size(), kEven);
+      for (int i = 0; i < c.blocks; ++i) WriteBinary(gFile, block.data(), kBlock, i % 2 == 0 ? kEven : kOdd);
+      if (c.sync) SyncBinary(gFile, kSync);
+      CloseBinary(gFile, kClose);
+    });
+    if (c.message == nullptr) {
+      EXPECT_EQ(outcome.exitCode, std::nullopt) << c.what << ": " << outcome.standardOutput;
+    } else {
+      EXPECT_EQ(outcome.exitCode, 101) << c.what;
+      EXPECT_EQ(outcome.standardOutput, c.message) << c.what;
+    }
+    EXPECT_EQ(ReadFileBytes("TARVPRO.TMP").size(), c.limit) << c.what;
+  }
+}
 
-  HaltOutcome full = RunWithFileSizeLimit(8192 + 100, [&] {
-    CreateBinary(gFile, "TARVPRO.TMP", kPlace);
-    for (int i = 0; i < 3; ++i) WriteBinary(gFile, block.data(), block.size(), kPlace);
+// At a stop, what was handed to writes goes out to the file, once, and no
+// byte of a write that had not returned yet.
+TEST_F(BinaryFileTest, AStopSendsOutWhatWasWrittenOnce) {
+  CreateBinary(gFile, "TARVPRO.TMP", kPlace);
+  WriteBinary(gFile, "one,", 4, kPlace);
+  WriteBinary(gFile, "two,", 4, kPlace);
+  EXPECT_EQ(ReadFileBytes("TARVPRO.TMP"), "") << "held in the buffer";
+  HaltOutcome outcome = RunUntilHalt([] { HaltProgram(255); });
+  EXPECT_EQ(outcome.exitCode, 255);
+  EXPECT_EQ(ReadFileBytes("TARVPRO.TMP"), "one,two,");
+  FlushBinaryFilesAtStop();
+  WriteBinary(gFile, "three", 5, kPlace);
+  CloseBinary(gFile, kPlace);
+  EXPECT_EQ(ReadFileBytes("TARVPRO.TMP"), "one,two,three");
+}
+
+// Reads and writes of one file meet at the position, whatever each has
+// buffered: a write after a read lands where the read stopped, a read after
+// a write sees it, and the end-of-file test counts what was written.
+TEST_F(BinaryFileTest, ReadsAndWritesOfOneFileMeetAtThePosition) {
+  std::string contents(3 * kBinaryBufferSize / 2, '.');
+  for (std::size_t i = 0; i < contents.size(); ++i) contents[i] = static_cast<char>('a' + i % 26);
+  WriteFileBytes("MIXED", contents);
+  OpenBinary(gFile, "MIXED", kPlace);
+  std::string got(100, '\0');
+  ASSERT_EQ(ReadBinary(gFile, got.data(), 100, kPlace), 100u);
+  EXPECT_EQ(got, contents.substr(0, 100));
+  WriteBinary(gFile, "WRITTEN", 7, kPlace);
+  ASSERT_EQ(ReadBinary(gFile, got.data(), 100, kPlace), 100u);
+  EXPECT_EQ(got, contents.substr(107, 100));
+  std::string rest(contents.size(), '\0');
+  const std::size_t left = contents.size() - 207;
+  ASSERT_EQ(ReadBinary(gFile, rest.data(), rest.size(), kPlace), left);
+  EXPECT_EQ(rest.substr(0, left), contents.substr(207));
+  EXPECT_TRUE(AtEndOfFile(gFile, kPlace));
+  WriteBinary(gFile, "TAIL", 4, kPlace);
+  EXPECT_TRUE(AtEndOfFile(gFile, kPlace));
+  CloseBinary(gFile, kPlace);
+  std::string expected = contents;
+  expected.replace(100, 7, "WRITTEN");
+  EXPECT_EQ(ReadFileBytes("MIXED"), expected + "TAIL");
+}
+
+TEST_F(BinaryFileTest, MoreOpenFilesThanBuffersIsError4) {
+  static BinaryFile files[kBinaryFilesOpenAtOnce + 1];
+  WriteFileBytes("ANY", "x");
+  HaltOutcome outcome = RunUntilHalt([] {
+    for (BinaryFile& file : files) OpenBinary(file, "ANY", kPlace);
   });
-  EXPECT_EQ(full.exitCode, 101);
-  EXPECT_EQ(full.standardOutput, "Runtime error 101 at 0002:0001.\n");
-  // The part that fitted is stored; the stop itself neither adds nor removes.
-  EXPECT_EQ(ReadFileBytes("TARVPRO.TMP").size(), 8192u + 100u);
+  EXPECT_EQ(outcome.exitCode, 4);
+  EXPECT_EQ(files[kBinaryFilesOpenAtOnce].fd, -1);
+  for (BinaryFile& file : files) {
+    if (file.fd >= 0) CloseBinary(file, kPlace);
+  }
+  OpenBinary(gFile, "ANY", kPlace);  // the buffers are free again
 }
 
 TEST_F(BinaryFileTest, EraseAndRenameGoByTheSpellingOnDisk) {

@@ -30,19 +30,43 @@ bool HasReadOnlyMark(const struct stat& st) {
   return S_ISREG(st.st_mode) && (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
 }
 
-void WriteWhole(int fd, const void* data, std::size_t count, const std::string& path,
-                ErrorPlace place) {
-  const char* next = static_cast<const char*>(data);
-  while (count > 0) {
-    ssize_t written = write(fd, next, count);
+namespace {
+
+FileCallCounts gCalls;
+
+}  // namespace
+
+FileCallCounts FileCallsMade() { return gCalls; }
+
+int WriteAll(int fd, const void* data, std::size_t count, std::size_t& done) {
+  const char* bytes = static_cast<const char*>(data);
+  done = 0;
+  while (done < count) {
+    ++gCalls.writes;
+    ssize_t written = write(fd, bytes + done, count - done);
     if (written < 0) {
       if (errno == EINTR) continue;
-      FailFileCall(errno, path, place);
+      return errno;
     }
-    if (written == 0) RunError(kErrorDiskWrite, place);
-    next += written;
-    count -= static_cast<std::size_t>(written);
+    if (written == 0) return ENOSPC;
+    done += static_cast<std::size_t>(written);
   }
+  return 0;
+}
+
+long ReadSome(int fd, void* data, std::size_t count) {
+  for (;;) {
+    ++gCalls.reads;
+    ssize_t got = read(fd, data, count);
+    if (got >= 0 || errno != EINTR) return static_cast<long>(got);
+  }
+}
+
+void WriteWhole(int fd, const void* data, std::size_t count, const std::string& path,
+                ErrorPlace place) {
+  std::size_t done = 0;
+  const int err = WriteAll(fd, data, count, done);
+  if (err != 0) FailFileCall(err, path, place);
 }
 
 namespace {

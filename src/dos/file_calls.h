@@ -31,6 +31,22 @@ bool HasReadOnlyMark(const struct stat& st);
 void WriteWhole(int fd, const void* data, std::size_t count, const std::string& path,
                 ErrorPlace place);
 
+// The same without the stop: returns 0 when all went out, otherwise the
+// errno of the failed call (ENOSPC for a write that stored nothing), with
+// done set to the bytes that did go out.
+int WriteAll(int fd, const void* data, std::size_t count, std::size_t& done);
+// Reads up to count bytes, retrying interrupted calls; returns the count read
+// (0 at the end) or -1 with errno set.
+long ReadSome(int fd, void* data, std::size_t count);
+
+// How many read and write system calls the file layer has made since the
+// process started: what the buffering of files is held to.
+struct FileCallCounts {
+  unsigned long long reads = 0;
+  unsigned long long writes = 0;
+};
+FileCallCounts FileCallsMade();
+
 // Opens an existing file for reading and writing and fills st; a failure,
 // or the read-only mark, is the runtime error.
 int OpenExistingForWriting(const std::string& path, struct stat& st, ErrorPlace place);

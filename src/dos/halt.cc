@@ -3,6 +3,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <cstdlib>
 #include <utility>
 #include <vector>
@@ -21,7 +23,32 @@ std::function<void(int)>& TestHalt() {
   return halt;
 }
 
+static_assert(std::atomic<void (*)()>::is_always_lock_free, "the table is read in signal handlers");
+
+// A fixed table, so that a signal handler can walk it without a lock.
+std::array<std::atomic<void (*)()>, 4> gSignalSafeHooks{};
+
 }  // namespace
+
+void AddSignalSafeStopHook(void (*hook)()) {
+  if (hook == nullptr) return;
+  for (auto& slot : gSignalSafeHooks) {
+    void (*held)() = slot.load();
+    if (held == hook) return;
+    if (held == nullptr) {
+      slot.store(hook);
+      return;
+    }
+  }
+  std::abort();  // more hooks than the table holds: a fault of the program itself
+}
+
+void RunSignalSafeStopHooks() {
+  for (auto& slot : gSignalSafeHooks) {
+    void (*hook)() = slot.load();
+    if (hook != nullptr) hook();
+  }
+}
 
 void AddStopHook(void (*hook)()) {
   std::vector<void (*)()>& hooks = StopHooks();
@@ -38,6 +65,7 @@ void RunStopHooks() {
 void SetHaltForTests(std::function<void(int)> halt) { TestHalt() = std::move(halt); }
 
 void HaltProgram(int exitCode) {
+  RunSignalSafeStopHooks();
   RunStopHooks();
   if (TestHalt()) {
     std::function<void(int)> halt = TestHalt();

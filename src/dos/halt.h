@@ -4,9 +4,10 @@
 
 #include <functional>
 
-// Runs the registered stop hooks (the console flushes and restores the
-// terminal), then ends the process at once with the exit code. Files of the
-// program are neither flushed nor closed; the system closes them.
+// Runs the registered stop hooks (what was written to binary files goes out
+// to them, the console flushes and restores the terminal), then ends the
+// process at once with the exit code. Files are not closed; the system
+// closes them.
 [[noreturn]] void HaltProgram(int exitCode);
 
 // The console registers what must happen before the process ends. Hooks run
@@ -16,6 +17,15 @@
 void AddStopHook(void (*hook)());
 // Runs the stop hooks without ending the process (used on the normal end).
 void RunStopHooks();
+
+// Hooks that must also run when a signal ends the process (the binary files'
+// flush of what was written through them). They must be async-signal-safe:
+// system calls such as write(2) only, no allocation, no locks. They run
+// first at every halt too, before the ordinary hooks. At most a handful.
+void AddSignalSafeStopHook(void (*hook)());
+// Runs them, from a handler of a signal that ends the process.
+// Async-signal-safe.
+void RunSignalSafeStopHooks();
 
 // Tests replace the final exit with one that throws ProgramHalted, so a stop
 // can be observed in-process. nullptr puts the real exit back.

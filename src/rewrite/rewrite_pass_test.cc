@@ -9,6 +9,7 @@
 
 #include "console/console.h"
 #include "dos/command_line.h"
+#include "dos/file_calls.h"
 #include "rewrite/prompt_record.h"
 #include "support/disk_limit.h"
 #include "support/halt_capture.h"
@@ -246,6 +247,58 @@ TEST_F(RewritePassTest, TheBreakKeyAtAStepOfTheMarkLeavesThePromptFileAlone) {
   EXPECT_EQ(ReadFileBytes(kTemporaryFileName), "");
 }
 
+// A device that presses the break key while the step of the given record
+// draws the mark.
+class BreakAtStepDevice : public ScriptedConsoleDevice {
+ public:
+  void Glyph(std::uint8_t ch, std::uint8_t) override {
+    if (ch == 0xDB && ++blocks_ == breakAtStep) RequestBreak();
+  }
+  std::size_t breakAtStep = 0;
+
+ private:
+  std::size_t blocks_ = 0;
+};
+
+// The break at the mark of record k ends the run with the prompt file as it
+// was and TARVPRO.TMP holding exactly records 1 to k - 1, rewritten, even
+// when they were still in the file's buffer.
+TEST_F(RewritePassTest, TheBreakKeyLeavesTheRecordsWrittenBeforeItInTheTemporaryFile) {
+  const std::size_t records = 1200;  // three buffers and more
+  const std::string before = Records(records, kLast);
+  for (std::size_t step : {std::size_t{2}, std::size_t{408}, std::size_t{1000}, records}) {
+    SCOPED_TRACE(step);
+    WriteFileBytes("WCTEXT.DAT", before);
+    static BreakAtStepDevice device;  // outlives the console's use of it
+    device = BreakAtStepDevice{};
+    device.breakAtStep = step;
+    ShutdownConsole();
+    InitConsole(&device);
+    HaltOutcome outcome = Pass();
+    EXPECT_EQ(outcome.exitCode, 255);
+    EXPECT_EQ(ReadFileBytes("WCTEXT.DAT"), before);
+    EXPECT_EQ(ReadFileBytes(kTemporaryFileName), Records(step - 1, kLastAfter));
+  }
+  StartScriptedConsole();
+}
+
+// The files are read and written a buffer at a time, not a record at a
+// time: a regression guard that counts the system calls, not the time.
+TEST_F(RewritePassTest, APassMakesAboutOneReadAndOneWriteForEachBufferOfRecords) {
+  const std::size_t records = 20000;
+  WriteFileBytes("WCTEXT.DAT", Records(records, kLast));
+  const FileCallCounts before = FileCallsMade();
+  HaltOutcome outcome = Pass();
+  const FileCallCounts after = FileCallsMade();
+  ASSERT_FALSE(outcome.exitCode.has_value()) << outcome.standardOutput;
+  EXPECT_EQ(ReadFileBytes("WCTEXT.DAT"), Records(records, kLastAfter));
+  const unsigned long long calls = (after.reads - before.reads) + (after.writes - before.writes);
+  EXPECT_LE(calls, records / 100) << (after.reads - before.reads) << " reads, "
+                                  << (after.writes - before.writes) << " writes";
+  EXPECT_GT(after.reads - before.reads, 0u);
+  EXPECT_GT(after.writes - before.writes, 0u);
+}
+
 TEST_F(RewritePassTest, OverwritesAnExistingTemporaryFile) {
   WriteFileBytes("WCTEXT.DAT", kBefore);
   WriteFileBytes(kTemporaryFileName, std::string(5000, 'J'));
@@ -265,10 +318,14 @@ TEST_F(RewritePassTest, AReadOnlyPromptFileStopsTheRunBeforeAnythingChanges) {
 }
 
 // A disk that fills up during the pass: the write that is not taken whole
-// stops the run, and the prompt file is left as it was.
+// stops the run, and the prompt file is left as it was. The failing bytes
+// are reported at the write of the record they belong to, whether they went
+// out when the buffer filled or at the sync at the end.
 TEST_F(RewritePassTest, AFullDiskStopsTheRunWithError101AndKeepsThePromptFile) {
-  const std::string before = Records(10, kLast);
-  for (std::size_t limit : {std::size_t{1000}, 6 * kPromptRecordSize, std::size_t{0}}) {
+  const std::size_t records = 1000;  // more than two buffers
+  const std::string before = Records(records, kLast);
+  for (std::size_t limit : {std::size_t{1000}, 6 * kPromptRecordSize, std::size_t{0},
+                            std::size_t{100000}, 999 * kPromptRecordSize + 1}) {
     SCOPED_TRACE(limit);
     WriteFileBytes("WCTEXT.DAT", before);
     std::remove(kTemporaryFileName);
@@ -276,10 +333,10 @@ TEST_F(RewritePassTest, AFullDiskStopsTheRunWithError101AndKeepsThePromptFile) {
     EXPECT_EQ(outcome.exitCode, 101);
     EXPECT_EQ(outcome.standardOutput, "Runtime error 101 at 0002:0005.\n");
     EXPECT_EQ(ReadFileBytes("WCTEXT.DAT"), before);
-    // What did go out is the start of the rewritten file.
+    // What did go out is the start of the rewritten file, up to the limit.
     const std::string written = ReadFileBytes(kTemporaryFileName);
-    EXPECT_LE(written.size(), limit);
-    EXPECT_EQ(written, Records(10, kLastAfter).substr(0, written.size()));
+    EXPECT_EQ(written.size(), limit);
+    EXPECT_EQ(written, Records(records, kLastAfter).substr(0, written.size()));
   }
 }
 
