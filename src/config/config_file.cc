@@ -1,12 +1,16 @@
 #include "config/config_file.h"
 
 #include <array>
+#include <string>
 #include <cstddef>
 #include <cstdint>
 
 #include "console/house_texts.h"
 #include "console/text_helpers.h"
 #include "dos/binary_file.h"
+#include "dos/directory_lock.h"
+#include "dos/file_calls.h"
+#include "dos/file_names.h"
 #include "dos/runtime_error.h"
 
 // Where each field lies in the file's 83 bytes.
@@ -33,6 +37,13 @@ static constexpr ErrorPlace kSaveCreate{kSegmentConfig, 0x0009};
 static constexpr ErrorPlace kSaveWriteTexts{kSegmentConfig, 0x000A};
 static constexpr ErrorPlace kSaveWriteValue{kSegmentConfig, 0x000B};
 static constexpr ErrorPlace kSaveClose{kSegmentConfig, 0x000C};
+
+// The file is written whole beside the old one and renamed into its place,
+// so a save that fails leaves the old file as it was.
+static constexpr const char* kConfigTemporaryName = "TARVCFG.TMP";
+// A save waits this long for a prompt-file run in the same directory to give
+// up the directory's claim (see below) before it stops with error 5.
+static constexpr int kClaimWaitMs = 30000;
 
 static ConfigRecord gConfig;
 // The record as it lies on disk. The bytes behind each text's length are
@@ -83,13 +94,33 @@ static void WriteRecord(ErrorPlace texts, ErrorPlace value) {
   WriteBinary(gConfigFile, gImage.data() + kReservedValueOffset, kValueBlockSize, value);
 }
 
+// Writes the record as the whole new content of the file. The temporary file
+// has a name of its own that others could plant, so the save takes the
+// directory's claim, as a prompt-file run does for its temporary file. A run
+// holds it only from its temporary file's creation to the replacement; the
+// save waits for that rather than lose the SysOp's changes, and gives the
+// claim up as soon as the file is in place. A link or anything but a regular
+// file at "TARV.CFG" is refused before anything is written.
+static void WriteWholeFile(ErrorPlace create, ErrorPlace texts, ErrorPlace value, ErrorPlace close) {
+  ClaimDirectoryOf(kConfigTemporaryName, kClaimWaitMs, create);
+  const std::string target = ResolveFileName(kConfigFileName);
+  RequireOwnFileOrNothing(target, create);
+  CreateTemporaryBinary(gConfigFile, kConfigTemporaryName, create);
+  WriteRecord(texts, value);
+  MatchModeAndOwner(gConfigFile, target, close);
+  SyncBinary(gConfigFile, close);
+  ReplaceFileAtomically(gConfigFile, target, close);
+  CloseBinary(gConfigFile, close);
+  ReleaseDirectory();
+}
+
 ConfigRecord& TheConfig() { return gConfig; }
 
 void LoadOrCreateConfig() {
   if (FileExists(kConfigFileName)) {
     // What the file does not reach keeps what the record held before.
     RecordToImage();
-    OpenBinary(gConfigFile, kConfigFileName, kLoadOpen);
+    OpenOwnBinary(gConfigFile, kConfigFileName, kLoadOpen);
     ReadBinary(gConfigFile, gImage.data(), kTextBlockSize, kLoadReadTexts);
     ReadBinary(gConfigFile, gImage.data() + kReservedValueOffset, kValueBlockSize,
                kLoadReadValue);
@@ -97,17 +128,13 @@ void LoadOrCreateConfig() {
     ImageToRecord();
     return;
   }
-  CreateBinary(gConfigFile, kConfigFileName, kNewCreate);
   gConfig.BbsName = ClipText(kPlaceholderBbsName, kNameCapacity);
   gConfig.SysOpName = "The SysOp";
   gConfig.ReservedText = ClipText(kDefaultReservedText, kReservedTextCapacity);
   gConfig.ReservedValue = 0;
-  WriteRecord(kNewWriteTexts, kNewWriteValue);
-  CloseBinary(gConfigFile, kNewClose);
+  WriteWholeFile(kNewCreate, kNewWriteTexts, kNewWriteValue, kNewClose);
 }
 
 void SaveConfig() {
-  CreateBinary(gConfigFile, kConfigFileName, kSaveCreate);
-  WriteRecord(kSaveWriteTexts, kSaveWriteValue);
-  CloseBinary(gConfigFile, kSaveClose);
+  WriteWholeFile(kSaveCreate, kSaveWriteTexts, kSaveWriteValue, kSaveClose);
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "console/house_texts.h"
+#include "support/disk_limit.h"
 #include "support/halt_capture.h"
 #include "support/scripted_console.h"
 #include "support/temp_dir.h"
@@ -156,11 +157,95 @@ TEST_F(ConfigFileTest, ReadOnlyFileStopsTheLoadWithError5) {
   EXPECT_EQ(outcome.standardOutput, "Runtime error 005 at 0003:0001.\n");
 }
 
-TEST_F(ConfigFileTest, FullDiskStopsTheSaveWithError101) {
+// The save writes a new file beside the old one and renames it into place:
+// a disk that fills up (here: a file-size limit) at either block leaves the
+// old file whole, names and all.
+TEST_F(ConfigFileTest, FullDiskStopsTheSaveWithError101AndKeepsTheOldFile) {
   LoadKnownRecord(kEarlier);
-  ASSERT_EQ(std::remove(kConfigFileName), 0);
-  ASSERT_EQ(symlink("/dev/full", kConfigFileName), 0);
-  HaltOutcome outcome = RunUntilHalt([] { SaveConfig(); });
-  EXPECT_EQ(outcome.exitCode, 101);
-  EXPECT_EQ(outcome.standardOutput, "Runtime error 101 at 0003:000A.\n");
+  TheConfig().BbsName = "Changed Board";
+  const struct {
+    std::size_t limit;
+    const char* message;
+  } cases[] = {{40, "Runtime error 101 at 0003:000A.\n"}, {80, "Runtime error 101 at 0003:000B.\n"}};
+  for (const auto& c : cases) {
+    HaltOutcome outcome = RunWithFileSizeLimit(c.limit, [] { SaveConfig(); });
+    EXPECT_EQ(outcome.exitCode, 101) << c.limit;
+    EXPECT_EQ(outcome.standardOutput, c.message) << c.limit;
+    EXPECT_EQ(ReadFileBytes(kConfigFileName), kEarlier) << c.limit;
+  }
+  // Once there is room, the save goes through and leaves no temporary file.
+  SaveConfig();
+  EXPECT_EQ(ReadFileBytes(kConfigFileName).size(), 83u);
+  EXPECT_EQ(ReadFileBytes(kConfigFileName).substr(0, 14), std::string("\x0d") + "Changed Board");
+  EXPECT_EQ(DirectoryEntries(), std::vector<std::string>{kConfigFileName});
+}
+
+TEST_F(ConfigFileTest, SaveKeepsTheFilesModeOwnerAndSpelling) {
+  WriteFileBytes("tarv.cfg", kEarlier);
+  ASSERT_EQ(chmod("tarv.cfg", 0640), 0);
+  if (geteuid() == 0) {
+    ASSERT_EQ(chown("tarv.cfg", 1234, 5678), 0);
+  }
+  LoadOrCreateConfig();
+  SaveConfig();
+  EXPECT_EQ(DirectoryEntries(), std::vector<std::string>{"tarv.cfg"});
+  struct stat st;
+  ASSERT_EQ(stat("tarv.cfg", &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  if (geteuid() == 0) {
+    EXPECT_EQ(st.st_uid, 1234u);
+    EXPECT_EQ(st.st_gid, 5678u);
+  }
+  EXPECT_EQ(ReadFileBytes("tarv.cfg"), kEarlier);
+}
+
+// A link at the file's name is never followed, whether it leads to a file, a
+// device or nowhere (where the load would otherwise create a file): error 5
+// at the call, and nothing is written anywhere.
+TEST_F(ConfigFileTest, LinkAtTheNameIsError5AndNothingIsWritten) {
+  mkdir("elsewhere", 0755);
+  WriteFileBytes("elsewhere/victim", "precious");
+  const struct {
+    const char* what;
+    const char* target;
+    bool save;  // planted between the load and the save
+    const char* message;
+  } cases[] = {
+      {"link to a file at the load", "elsewhere/victim", false, "Runtime error 005 at 0003:0001.\n"},
+      {"dangling link at the load", "elsewhere/made-by-root", false, "Runtime error 005 at 0003:0005.\n"},
+      {"link to a file at the save", "elsewhere/victim", true, "Runtime error 005 at 0003:0009.\n"},
+      {"link to a device at the save", "/dev/full", true, "Runtime error 005 at 0003:0009.\n"},
+  };
+  for (const auto& c : cases) {
+    if (c.save) {
+      LoadKnownRecord(kEarlier);
+      ASSERT_EQ(std::remove(kConfigFileName), 0);
+    }
+    ASSERT_EQ(symlink(c.target, kConfigFileName), 0);
+    HaltOutcome outcome = RunUntilHalt([&] {
+      if (c.save) {
+        SaveConfig();
+      } else {
+        LoadOrCreateConfig();
+      }
+    });
+    EXPECT_EQ(outcome.exitCode, 5) << c.what;
+    EXPECT_EQ(outcome.standardOutput, c.message) << c.what;
+    EXPECT_EQ(ReadFileBytes("elsewhere/victim"), "precious") << c.what;
+    EXPECT_EQ(DirectoryEntries("elsewhere"), std::vector<std::string>{"victim"}) << c.what;
+    EXPECT_EQ(DirectoryEntries(), (std::vector<std::string>{kConfigFileName, "elsewhere"})) << c.what;
+    ASSERT_EQ(std::remove(kConfigFileName), 0);
+  }
+}
+
+// The save's own temporary file is made fresh like the prompt file's: a link
+// planted at its name is removed, and the file behind it stays as it was.
+TEST_F(ConfigFileTest, LinkPlantedAtTheSavesTemporaryFileIsRemovedNotFollowed) {
+  WriteFileBytes("victim", "precious");
+  LoadKnownRecord(kEarlier);
+  ASSERT_EQ(symlink("victim", "TARVCFG.TMP"), 0);
+  SaveConfig();
+  EXPECT_EQ(ReadFileBytes("victim"), "precious");
+  EXPECT_EQ(ReadFileBytes(kConfigFileName), kEarlier);
+  EXPECT_EQ(DirectoryEntries(), (std::vector<std::string>{kConfigFileName, "victim"}));
 }

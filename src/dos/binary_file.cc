@@ -132,6 +132,12 @@ bool SameFile(const struct stat& a, const struct stat& b) {
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
+void Remember(BinaryFile& file, const std::string& path, const struct stat& st) {
+  file.name = path;
+  file.position = 0;
+  file.knownSize = static_cast<std::int64_t>(st.st_size);
+}
+
 bool SameIgnoringLetterCase(const std::string& a, const std::string& b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
@@ -165,6 +171,26 @@ void CreateBinary(BinaryFile& file, const std::string& name, ErrorPlace place) {
   file.name = path;
   file.position = 0;
   file.knownSize = 0;
+}
+
+void OpenOwnBinary(BinaryFile& file, const std::string& name, ErrorPlace place) {
+  if (file.fd >= 0) CloseBinary(file, place);
+  std::string path = ResolveFileName(name);
+  struct stat st;
+  const int fd = OpenOwnFile(path, O_RDWR, st, place);
+  AttachBuffer(file, fd, place);
+  file.fd = fd;
+  Remember(file, path, st);
+}
+
+void CreateTemporaryBinary(BinaryFile& file, const std::string& name, ErrorPlace place) {
+  if (file.fd >= 0) CloseBinary(file, place);
+  std::string path = ResolveFileName(name);
+  struct stat st;
+  const int fd = CreateFreshFile(path, st, place);
+  AttachBuffer(file, fd, place);
+  file.fd = fd;
+  Remember(file, path, st);
 }
 
 std::size_t ReadBinary(BinaryFile& file, void* buffer, std::size_t count, ErrorPlace place) {
@@ -316,20 +342,36 @@ void RenameFile(const std::string& from, const std::string& to, ErrorPlace place
   }
 }
 
-void ReplaceFileAtomically(const std::string& temporary, const std::string& target, ErrorPlace place) {
-  std::string source = ResolveFileName(temporary);
+void MatchModeAndOwner(BinaryFile& file, const std::string& model, ErrorPlace place) {
+  RequireOpen(file.fd, place);
+  const std::string modelPath = ResolveFileName(model);
+  struct stat old;
+  if (stat(modelPath.c_str(), &old) == 0) {
+    // Owner first: a change of owner may clear mode bits that chmod then sets.
+    if (fchown(file.fd, old.st_uid, old.st_gid) != 0 && errno != EPERM) {
+      FailFileCall(errno, file.name, place);
+    }
+    if (fchmod(file.fd, old.st_mode & 07777) != 0) FailFileCall(errno, file.name, place);
+    return;
+  }
+  if (errno != ENOENT) FailFileCall(errno, modelPath, place);
+  const mode_t mask = umask(0);
+  umask(mask);
+  if (fchmod(file.fd, 0666 & ~mask) != 0) FailFileCall(errno, file.name, place);
+}
+
+void ReplaceFileAtomically(BinaryFile& temporary, const std::string& target, ErrorPlace place) {
+  RequireOpen(temporary.fd, place);
+  const std::string& source = temporary.name;
   std::string oldSpelling = ResolveFileName(target);
 
-  struct stat old;
-  if (stat(oldSpelling.c_str(), &old) == 0) {
-    // Owner first: a change of owner may clear mode bits that chmod then sets.
-    if (chown(source.c_str(), old.st_uid, old.st_gid) != 0 && errno != EPERM) {
-      FailFileCall(errno, source, place);
-    }
-    if (chmod(source.c_str(), old.st_mode & 07777) != 0) FailFileCall(errno, source, place);
-  } else if (errno != ENOENT) {
-    FailFileCall(errno, oldSpelling, place);
-  }
+  // Someone who may write the directory could have put another file at the
+  // temporary file's name; that one must not become the target.
+  struct stat current;
+  struct stat own;
+  if (lstat(source.c_str(), &current) != 0) FailFileCall(errno, source, place);
+  if (fstat(temporary.fd, &own) != 0) FailFileCall(errno, source, place);
+  if (!S_ISREG(current.st_mode) || !SameFile(current, own)) RunError(kErrorAccessDenied, place);
 
   // One rename over the name as typed: the prompt file is the old one or the
   // new one at every moment, never missing.

@@ -42,6 +42,14 @@ struct BinaryFile {
 void OpenBinary(BinaryFile& file, const std::string& name, ErrorPlace place);
 // Creates the file, emptying an existing one.
 void CreateBinary(BinaryFile& file, const std::string& name, ErrorPlace place);
+// Opens one of the program's own files for reading and writing at offset 0:
+// never through a symbolic link, never anything but a regular file (error 5).
+void OpenOwnBinary(BinaryFile& file, const std::string& name, ErrorPlace place);
+// Creates a temporary file as a new regular file of this run's own, open to
+// its owner only: whatever else stands at the name, except a directory or a
+// read-only file (error 5), is removed first, never opened. The caller holds
+// the directory's claim (dos/directory_lock.h), so no other run shares it.
+void CreateTemporaryBinary(BinaryFile& file, const std::string& name, ErrorPlace place);
 // Reads up to count bytes; returns the count transferred (0 at end of file).
 std::size_t ReadBinary(BinaryFile& file, void* buffer, std::size_t count, ErrorPlace place);
 // Writes count bytes; returns the count transferred. Bytes the disk does not
@@ -68,9 +76,16 @@ void EraseFile(const std::string& name, ErrorPlace place);
 // Renames a closed file; an existing target is an error, as on DOS.
 void RenameFile(const std::string& from, const std::string& to, ErrorPlace place);
 
-// Puts the finished temporary file in the place of target in one atomic step:
-// the temporary file takes target's permission bits (and owner, where the
-// system allows), is renamed over it, and the directory is synced. When
-// target existed only under another spelling of its name, that old entry is
-// removed afterwards, so one file remains, named as typed.
-void ReplaceFileAtomically(const std::string& temporary, const std::string& target, ErrorPlace place);
+// Gives the open file the permission bits of the file named model (and its
+// owner, where the system allows), through the descriptor; when model does not
+// exist under any spelling, the bits a newly created file would have.
+void MatchModeAndOwner(BinaryFile& file, const std::string& model, ErrorPlace place);
+
+// Puts the finished temporary file, still open, in the place of target in one
+// atomic step: it is renamed over target and the directory is synced; the
+// caller closes it afterwards. If the temporary file's name no longer holds
+// the very file that is open, the rename is refused with error 5 and target
+// stays (the open descriptor keeps the file's identity from being reused).
+// When target existed only under another spelling of its name, that old
+// entry is removed afterwards, so one file remains, named as typed.
+void ReplaceFileAtomically(BinaryFile& temporary, const std::string& target, ErrorPlace place);

@@ -1,10 +1,13 @@
 #include "dos/binary_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -57,6 +60,8 @@ TEST_F(BinaryFileTest, ReadOnlyFileCannotBeOpenedNorCreatedOverEvenByRoot) {
 
 TEST_F(BinaryFileTest, FailedOpensCarryTheirDosNumbers) {
   mkdir("folder", 0755);
+  ASSERT_EQ(symlink("loop", "loop"), 0);
+  static const std::string kLongName(300, 'n');
   WriteFileBytes("plain", "x");
   const struct {
     const char* name;
@@ -65,6 +70,9 @@ TEST_F(BinaryFileTest, FailedOpensCarryTheirDosNumbers) {
   } cases[] = {
       {"missing.dat", false, 2},      {"nodir/file.dat", false, 3}, {"nodir/file.dat", true, 3},
       {"plain/file.dat", false, 3},   {"folder", false, 5},         {"folder", true, 5},
+      // A path that loops through links, or a name too long for the system.
+      {"loop/file.dat", false, 3},    {"loop/file.dat", true, 3},
+      {kLongName.c_str(), false, 3},  {kLongName.c_str(), true, 3},
   };
   for (const auto& c : cases) {
     HaltOutcome outcome = RunUntilHalt([&] {
@@ -317,20 +325,21 @@ TEST_F(BinaryFileTest, EraseAndRenameGoByTheSpellingOnDisk) {
 
 class ReplaceFileTest : public BinaryFileTest {
  protected:
-  void MakeTemporary(const std::string& contents) {
-    CreateBinary(gFile, "TARVPRO.TMP", kPlace);
+  // A finished temporary file as the rewrite pass has it before the rename:
+  // created fresh, filled, given the model's mode and owner, synced, open.
+  void MakeTemporary(const std::string& contents, const std::string& model) {
+    CreateTemporaryBinary(gFile, "TARVPRO.TMP", kPlace);
     WriteBinary(gFile, contents.data(), contents.size(), kPlace);
+    MatchModeAndOwner(gFile, model, kPlace);
     SyncBinary(gFile, kPlace);
-    CloseBinary(gFile, kPlace);
-    chmod("TARVPRO.TMP", 0600);
   }
 };
 
 TEST_F(ReplaceFileTest, NewFileTakesTheNameAndTheModeBits) {
   WriteFileBytes("WCTEXT.DAT", "old");
   chmod("WCTEXT.DAT", 0640);
-  MakeTemporary("new");
-  ReplaceFileAtomically("TARVPRO.TMP", "WCTEXT.DAT", kPlace);
+  MakeTemporary("new", "WCTEXT.DAT");
+  ReplaceFileAtomically(gFile, "WCTEXT.DAT", kPlace);
   EXPECT_EQ(DirectoryEntries(), std::vector<std::string>{"WCTEXT.DAT"});
   EXPECT_EQ(ReadFileBytes("WCTEXT.DAT"), "new");
   EXPECT_EQ(ModeOf("WCTEXT.DAT"), 0640u);
@@ -339,8 +348,8 @@ TEST_F(ReplaceFileTest, NewFileTakesTheNameAndTheModeBits) {
 TEST_F(ReplaceFileTest, OldSpellingGivesWayToTheNameAsTyped) {
   WriteFileBytes("WCTEXT.DAT", "old");
   chmod("WCTEXT.DAT", 0604);
-  MakeTemporary("new");
-  ReplaceFileAtomically("tarvpro.tmp", "wctext.dat", kPlace);
+  MakeTemporary("new", "wctext.dat");
+  ReplaceFileAtomically(gFile, "wctext.dat", kPlace);
   EXPECT_EQ(DirectoryEntries(), std::vector<std::string>{"wctext.dat"});
   EXPECT_EQ(ReadFileBytes("wctext.dat"), "new");
   EXPECT_EQ(ModeOf("wctext.dat"), 0604u);
@@ -349,8 +358,8 @@ TEST_F(ReplaceFileTest, OldSpellingGivesWayToTheNameAsTyped) {
 TEST_F(ReplaceFileTest, PromptFileInAnotherDirectory) {
   mkdir("bbs", 0755);
   WriteFileBytes("bbs/WCFTEXT.DAT", "old");
-  MakeTemporary("new");
-  ReplaceFileAtomically("TARVPRO.TMP", "bbs/wcftext.dat", kPlace);
+  MakeTemporary("new", "bbs/wcftext.dat");
+  ReplaceFileAtomically(gFile, "bbs/wcftext.dat", kPlace);
   EXPECT_EQ(DirectoryEntries(), std::vector<std::string>{"bbs"});
   EXPECT_EQ(DirectoryEntries("bbs"), std::vector<std::string>{"wcftext.dat"});
   EXPECT_EQ(ReadFileBytes("bbs/wcftext.dat"), "new");
@@ -360,19 +369,182 @@ TEST_F(ReplaceFileTest, OwnerIsKeptWhereTheSystemAllows) {
   if (geteuid() != 0) GTEST_SKIP() << "only root can give a file away";
   WriteFileBytes("TCTEXT.DAT", "old");
   ASSERT_EQ(chown("TCTEXT.DAT", 1234, 5678), 0);
-  MakeTemporary("new");
-  ReplaceFileAtomically("TARVPRO.TMP", "TCTEXT.DAT", kPlace);
+  MakeTemporary("new", "TCTEXT.DAT");
+  ReplaceFileAtomically(gFile, "TCTEXT.DAT", kPlace);
   struct stat st;
   ASSERT_EQ(stat("TCTEXT.DAT", &st), 0);
   EXPECT_EQ(st.st_uid, 1234u);
   EXPECT_EQ(st.st_gid, 5678u);
 }
 
+// Without a model (the target is gone) the file gets what a newly created
+// file would, not the owner-only bits it was made with.
+TEST_F(ReplaceFileTest, MissingModelGivesTheBitsOfANewFile) {
+  const mode_t mask = umask(022);
+  MakeTemporary("new", "GONE.DAT");
+  umask(mask);
+  ReplaceFileAtomically(gFile, "GONE.DAT", kPlace);
+  EXPECT_EQ(ModeOf("GONE.DAT"), 0644u);
+}
+
 TEST_F(ReplaceFileTest, MissingTemporaryIsError2AndTheTargetStays) {
   WriteFileBytes("WCTEXT.DAT", "old");
-  HaltOutcome outcome = RunUntilHalt([] { ReplaceFileAtomically("TARVPRO.TMP", "WCTEXT.DAT", kPlace); });
+  MakeTemporary("new", "WCTEXT.DAT");
+  ASSERT_EQ(unlink("TARVPRO.TMP"), 0);
+  HaltOutcome outcome = RunUntilHalt([] { ReplaceFileAtomically(gFile, "WCTEXT.DAT", kPlace); });
   EXPECT_EQ(outcome.exitCode, 2);
   EXPECT_EQ(ReadFileBytes("WCTEXT.DAT"), "old");
+}
+
+// Someone who may write the directory puts a file of his own, or a link, at
+// the temporary file's name before the rename: it never becomes the prompt
+// file, and the prompt file stays as it was.
+TEST_F(ReplaceFileTest, AnotherFileAtTheTemporaryNameIsNotRenamedIntoPlace) {
+  WriteFileBytes("WCTEXT.DAT", "old");
+  WriteFileBytes("victim", "someone else's");
+  const std::function<void()> swaps[] = {
+      [] { ASSERT_EQ(unlink("TARVPRO.TMP"), 0); WriteFileBytes("TARVPRO.TMP", "planted"); },
+      [] { ASSERT_EQ(unlink("TARVPRO.TMP"), 0); ASSERT_EQ(symlink("victim", "TARVPRO.TMP"), 0); },
+  };
+  for (std::size_t i = 0; i < std::size(swaps); ++i) {
+    MakeTemporary("new", "WCTEXT.DAT");
+    swaps[i]();
+    HaltOutcome outcome = RunUntilHalt([] { ReplaceFileAtomically(gFile, "WCTEXT.DAT", kPlace); });
+    EXPECT_EQ(outcome.exitCode, 5) << "swap " << i;
+    EXPECT_EQ(outcome.standardOutput, "Runtime error 005 at 0002:0001.\n") << "swap " << i;
+    EXPECT_EQ(ReadFileBytes("WCTEXT.DAT"), "old") << "swap " << i;
+    CloseBinary(gFile, kPlace);
+  }
+  EXPECT_EQ(ReadFileBytes("victim"), "someone else's");
+}
+
+// What may stand at the temporary file's name before a run, and what must not
+// happen to it: only the name goes, nothing it leads to is opened or changed.
+struct Planted {
+  const char* what;
+  std::function<void()> plant;
+};
+
+class TemporaryFileTest : public BinaryFileTest {
+ protected:
+  void SetUp() override {
+    BinaryFileTest::SetUp();
+    mkdir("elsewhere", 0755);
+    WriteFileBytes("elsewhere/victim", "precious");
+    chmod("elsewhere/victim", 0644);
+  }
+  void ExpectVictimUntouched(const std::string& what) {
+    EXPECT_EQ(ReadFileBytes("elsewhere/victim"), "precious") << what;
+    EXPECT_EQ(ModeOf("elsewhere/victim"), 0644u) << what;
+    EXPECT_EQ(DirectoryEntries("elsewhere"), std::vector<std::string>{"victim"}) << what;
+  }
+};
+
+int MakeSocketAt(const char* name) {
+  int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::snprintf(address.sun_path, sizeof address.sun_path, "%s", name);
+  if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+TEST_F(TemporaryFileTest, IsAlwaysANewRegularFileOfThisRunsOwn) {
+  const Planted plants[] = {
+      {"nothing", [] {}},
+      {"a leftover file", [] { WriteFileBytes("TARVPRO.TMP", "an earlier run's records"); }},
+      {"a leftover under another spelling", [] { WriteFileBytes("tarvpro.tmp", "leftover"); }},
+      {"a hard link", [] { ASSERT_EQ(link("elsewhere/victim", "TARVPRO.TMP"), 0); }},
+      {"a symbolic link", [] { ASSERT_EQ(symlink("elsewhere/victim", "TARVPRO.TMP"), 0); }},
+      {"a dangling link", [] { ASSERT_EQ(symlink("elsewhere/made-by-root", "TARVPRO.TMP"), 0); }},
+      {"a FIFO", [] { ASSERT_EQ(mkfifo("TARVPRO.TMP", 0666), 0); }},
+      {"a socket", [] { ASSERT_GE(MakeSocketAt("TARVPRO.TMP"), 0); }},
+  };
+  for (const Planted& planted : plants) {
+    planted.plant();
+    CreateTemporaryBinary(gFile, "TARVPRO.TMP", kPlace);
+    WriteBinary(gFile, "records", 7, kPlace);
+    struct stat opened;
+    ASSERT_EQ(fstat(gFile.fd, &opened), 0);
+    CloseBinary(gFile, kPlace);
+
+    struct stat st;
+    ASSERT_EQ(lstat(gFile.name.c_str(), &st), 0) << planted.what;
+    EXPECT_TRUE(S_ISREG(st.st_mode)) << planted.what;
+    EXPECT_EQ(st.st_nlink, 1u) << planted.what;
+    EXPECT_EQ(st.st_ino, opened.st_ino) << planted.what;
+    EXPECT_EQ(st.st_mode & 07777, 0600u) << planted.what;
+    EXPECT_EQ(ReadFileBytes(gFile.name), "records") << planted.what;
+    ExpectVictimUntouched(planted.what);
+    ASSERT_EQ(unlink(gFile.name.c_str()), 0);
+    EXPECT_EQ(DirectoryEntries(), std::vector<std::string>{"elsewhere"}) << planted.what;
+  }
+}
+
+// A directory, or a file with the read-only mark, stops the run with error 5
+// as before, and stays as it was.
+TEST_F(TemporaryFileTest, DirectoryOrReadOnlyFileAtTheNameIsError5AndStays) {
+  mkdir("TARVPRO.TMP", 0755);
+  WriteFileBytes("TARVPRO.TMP/inside", "kept");
+  HaltOutcome outcome = RunUntilHalt([] { CreateTemporaryBinary(gFile, "TARVPRO.TMP", kPlace); });
+  EXPECT_EQ(outcome.exitCode, 5);
+  EXPECT_EQ(outcome.standardOutput, "Runtime error 005 at 0002:0001.\n");
+  EXPECT_EQ(ReadFileBytes("TARVPRO.TMP/inside"), "kept");
+  EXPECT_EQ(gFile.fd, -1);
+
+  WriteFileBytes("OTHER.TMP", "read-only leftover");
+  chmod("OTHER.TMP", 0444);
+  outcome = RunUntilHalt([] { CreateTemporaryBinary(gFile, "OTHER.TMP", kPlace); });
+  EXPECT_EQ(outcome.exitCode, 5);
+  EXPECT_EQ(ReadFileBytes("OTHER.TMP"), "read-only leftover");
+}
+
+// The mode and owner go through the descriptor: once the name leads
+// elsewhere, the file behind it keeps its own.
+TEST_F(TemporaryFileTest, ModeAndOwnerAreSetThroughTheDescriptor) {
+  WriteFileBytes("WCTEXT.DAT", "old");
+  chmod("WCTEXT.DAT", 0640);
+  if (geteuid() == 0) {
+    ASSERT_EQ(chown("WCTEXT.DAT", 1234, 5678), 0);
+  }
+  CreateTemporaryBinary(gFile, "TARVPRO.TMP", kPlace);
+  ASSERT_EQ(unlink("TARVPRO.TMP"), 0);
+  ASSERT_EQ(symlink("elsewhere/victim", "TARVPRO.TMP"), 0);
+  MatchModeAndOwner(gFile, "WCTEXT.DAT", kPlace);
+  struct stat st;
+  ASSERT_EQ(fstat(gFile.fd, &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  ASSERT_EQ(stat("elsewhere/victim", &st), 0);
+  EXPECT_EQ(st.st_uid, geteuid());
+  ExpectVictimUntouched("after the mode was set");
+}
+
+// The program's own files are opened only as regular files, never through a
+// link; anything else at the name is error 5 with nothing written anywhere.
+TEST_F(TemporaryFileTest, OwnFileIsOpenedOnlyAsARegularFile) {
+  const Planted plants[] = {
+      {"a symbolic link", [] { ASSERT_EQ(symlink("elsewhere/victim", "TARV.CFG"), 0); }},
+      {"a dangling link", [] { ASSERT_EQ(symlink("elsewhere/made-by-root", "TARV.CFG"), 0); }},
+      {"a FIFO", [] { ASSERT_EQ(mkfifo("TARV.CFG", 0666), 0); }},
+      {"a socket", [] { ASSERT_GE(MakeSocketAt("TARV.CFG"), 0); }},
+      {"a directory", [] { ASSERT_EQ(mkdir("TARV.CFG", 0755), 0); }},
+  };
+  for (const Planted& planted : plants) {
+    planted.plant();
+    HaltOutcome outcome = RunUntilHalt([] { OpenOwnBinary(gFile, "tarv.cfg", kPlace); });
+    EXPECT_EQ(outcome.exitCode, 5) << planted.what;
+    EXPECT_EQ(outcome.standardOutput, "Runtime error 005 at 0002:0001.\n") << planted.what;
+    EXPECT_EQ(gFile.fd, -1) << planted.what;
+    ExpectVictimUntouched(planted.what);
+    std::filesystem::remove("TARV.CFG");
+  }
+  WriteFileBytes("TARV.CFG", "settings");
+  OpenOwnBinary(gFile, "tarv.cfg", kPlace);
+  EXPECT_EQ(gFile.name, "TARV.CFG");
+  CloseBinary(gFile, kPlace);
 }
 
 }  // namespace

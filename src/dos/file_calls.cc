@@ -79,22 +79,35 @@ int OpenRetrying(const std::string& path, int flags, mode_t mode = 0) {
   return fd;
 }
 
-}  // namespace
-
-int OpenExistingForWriting(const std::string& path, struct stat& st, ErrorPlace place) {
-  int fd = OpenRetrying(path, O_RDWR);
-  if (fd < 0) FailFileCall(errno, path, place);
+// After the open: only a regular file without the read-only mark will do,
+// and the descriptor goes back to blocking reads and writes.
+int AcceptOpened(int fd, const std::string& path, struct stat& st, ErrorPlace place) {
   if (fstat(fd, &st) != 0) {
     int err = errno;
     close(fd);
     FailFileCall(err, path, place);
   }
   // Root may open anything for writing; the read-only mark must still hold.
-  if (HasReadOnlyMark(st)) {
+  if (!S_ISREG(st.st_mode) || HasReadOnlyMark(st)) {
     close(fd);
     RunError(kErrorAccessDenied, place);
   }
+  int status = fcntl(fd, F_GETFL);
+  if (status < 0 || fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0) {
+    int err = errno;
+    close(fd);
+    FailFileCall(err, path, place);
+  }
   return fd;
+}
+
+}  // namespace
+
+int OpenExistingForWriting(const std::string& path, struct stat& st, ErrorPlace place) {
+  // Without waiting: a FIFO put at the name is refused rather than read.
+  int fd = OpenRetrying(path, O_RDWR | O_NONBLOCK);
+  if (fd < 0) FailFileCall(errno, path, place);
+  return AcceptOpened(fd, path, st, place);
 }
 
 int CreateEmptied(const std::string& path, int access, ErrorPlace place) {
@@ -103,6 +116,59 @@ int CreateEmptied(const std::string& path, int access, ErrorPlace place) {
   int fd = OpenRetrying(path, access | O_CREAT | O_TRUNC, 0666);
   if (fd < 0) FailFileCall(errno, path, place);
   return fd;
+}
+
+void RequireOwnFileOrNothing(const std::string& path, ErrorPlace place) {
+  struct stat st;
+  if (lstat(path.c_str(), &st) != 0) {
+    if (errno == ENOENT) return;
+    FailFileCall(errno, path, place);
+  }
+  if (!S_ISREG(st.st_mode) || HasReadOnlyMark(st)) RunError(kErrorAccessDenied, place);
+}
+
+int OpenOwnFile(const std::string& path, int flags, struct stat& st, ErrorPlace place) {
+  RequireOwnFileOrNothing(path, place);
+  // The look above keeps a planted name from being opened at all; the flags
+  // here hold if it is swapped meanwhile: no link is followed, and a FIFO
+  // makes the open fail or return at once instead of waiting for a partner.
+  int fd = OpenRetrying(path, flags | O_NOFOLLOW | O_NONBLOCK, 0666);
+  if (fd < 0) {
+    int err = errno;
+    if (err == ELOOP || err == ENXIO || err == EWOULDBLOCK) RunError(kErrorAccessDenied, place);
+    FailFileCall(err, path, place);
+  }
+  return AcceptOpened(fd, path, st, place);
+}
+
+int CreateFreshFile(const std::string& path, struct stat& st, ErrorPlace place) {
+  // Only someone set on it can put a new entry at the name between the
+  // removal and the exclusive create, over and over; after a few rounds
+  // that is a refusal.
+  constexpr int kAttempts = 8;
+  for (int attempt = 0; attempt < kAttempts; ++attempt) {
+    struct stat old;
+    if (lstat(path.c_str(), &old) == 0) {
+      if (S_ISDIR(old.st_mode) || HasReadOnlyMark(old)) RunError(kErrorAccessDenied, place);
+      // Unlinking a link, a FIFO or a socket removes only the name: nothing
+      // it leads to is opened or changed.
+      if (unlink(path.c_str()) != 0 && errno != ENOENT) FailFileCall(errno, path, place);
+    } else if (errno != ENOENT) {
+      FailFileCall(errno, path, place);
+    }
+    // With O_EXCL a link at the name is not followed but makes the create fail.
+    int fd = OpenRetrying(path, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, 0600);
+    if (fd >= 0) {
+      if (fstat(fd, &st) != 0) {
+        int err = errno;
+        close(fd);
+        FailFileCall(err, path, place);
+      }
+      return fd;
+    }
+    if (errno != EEXIST) FailFileCall(errno, path, place);
+  }
+  RunError(kErrorAccessDenied, place);
 }
 
 void SyncDirectory(const std::string& directory, ErrorPlace place) {

@@ -54,5 +54,25 @@ int OpenExistingForWriting(const std::string& path, struct stat& st, ErrorPlace 
 // O_WRONLY); an existing file with the read-only mark is error 5.
 int CreateEmptied(const std::string& path, int access, ErrorPlace place);
 
+// Error 5 unless path names nothing or a regular file without the read-only
+// mark; a link is not followed but refused.
+void RequireOwnFileOrNothing(const std::string& path, ErrorPlace place);
+
+// Opens one of the program's own files (the log, the configuration), whose
+// names someone else may have taken in a shared directory: never through a
+// symbolic link and never anything but a regular file. Anything else at the
+// name (a link, a FIFO, a socket, a device, a directory), or the read-only
+// mark, is error 5 before the file is opened, truncated or created. flags
+// holds the access and may add O_CREAT, O_TRUNC and O_APPEND; st is filled.
+int OpenOwnFile(const std::string& path, int flags, struct stat& st, ErrorPlace place);
+
+// Makes a new, empty regular file at path for reading and writing, which no
+// one but this process has opened: whatever stands at the name, unless it is
+// a directory or a file with the read-only mark (error 5, nothing changed),
+// is removed first without being opened, then the file is created
+// exclusively without following links, readable and writable by its owner
+// only. st is filled.
+int CreateFreshFile(const std::string& path, struct stat& st, ErrorPlace place);
+
 // Flushes a directory's entries to the disk; a failure is the runtime error.
 void SyncDirectory(const std::string& directory, ErrorPlace place);

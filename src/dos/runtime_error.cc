@@ -21,6 +21,10 @@ int DosErrorFromErrno(int err) {
     case ENOENT:
       return kErrorFileNotFound;
     case ENOTDIR:
+    // A name that loops through links or is too long for the system is a
+    // fault of the path, not of the device.
+    case ELOOP:
+    case ENAMETOOLONG:
       return kErrorPathNotFound;
     case EMFILE:
     case ENFILE:

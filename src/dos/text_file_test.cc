@@ -1,9 +1,12 @@
 #include "dos/text_file.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -146,7 +149,99 @@ TEST_F(TextFileTest, FullDiskWhenTheBufferGoesOutIsError101) {
   });
   EXPECT_EQ(outcome.exitCode, 101);
   EXPECT_EQ(outcome.standardOutput, "Runtime error 101 at 0005:0002.\n");
-  EXPECT_EQ(ReadFileBytes("TARVLOG.LOG").size(), 200u);
+  // The 72 bytes of the second buffer that fitted are taken back, and with
+  // them the start of the line that the first buffer ended in: the log ends
+  // at its last whole line.
+  EXPECT_EQ(ReadFileBytes("TARVLOG.LOG"), std::string(60, 'z') + "\r\n" + std::string(60, 'z') + "\r\n");
+}
+
+// Two lines of 100 and the closing write that does not fit: the log keeps
+// its first whole line only, never the start of the second.
+TEST_F(TextFileTest, FailedWriteCutsBackToTheLastWholeLineOfAnExistingLog) {
+  WriteFileBytes("TARVLOG.LOG", "earlier run\r\n");
+  HaltOutcome outcome = RunWithFileSizeLimit(13 + 150, [] {
+    AppendText(gLog, "TARVLOG.LOG", kPlace);
+    WriteTextLine(gLog, std::string(98, 'a'), kPlace);
+    WriteTextLine(gLog, std::string(98, 'b'), kPlace);
+    CloseText(gLog, kPlace);
+  });
+  EXPECT_EQ(outcome.exitCode, 101);
+  EXPECT_EQ(ReadFileBytes("TARVLOG.LOG"), "earlier run\r\n" + std::string(98, 'a') + "\r\n");
+
+  // Without any whole line of the run stored, the log ends where it ended
+  // before, even without a line end there.
+  WriteFileBytes("TARVLOG.LOG", "no line end");
+  outcome = RunWithFileSizeLimit(11 + 50, [] {
+    AppendText(gLog, "TARVLOG.LOG", kPlace);
+    WriteTextLine(gLog, std::string(200, 'c'), kPlace);
+  });
+  EXPECT_EQ(outcome.exitCode, 101);
+  EXPECT_EQ(ReadFileBytes("TARVLOG.LOG"), "no line end");
+}
+
+// Another program appends to the log while this one has it open: its lines
+// stay, and every write of this one goes after them.
+TEST_F(TextFileTest, WritesGoToTheCurrentEndSoOtherAppendersKeepTheirLines) {
+  WriteFileBytes("TARVLOG.LOG", "first\r\n");
+  AppendText(gLog, "TARVLOG.LOG", kPlace);
+  const int other = open("TARVLOG.LOG", O_WRONLY | O_APPEND);
+  ASSERT_GE(other, 0);
+  ASSERT_EQ(write(other, "theirs 1\r\n", 10), 10);
+  WriteTextLine(gLog, std::string(130, 'm'), kPlace);  // the buffer goes out
+  ASSERT_EQ(write(other, "theirs 2\r\n", 10), 10);
+  WriteTextLine(gLog, "mine", kPlace);
+  CloseText(gLog, kPlace);
+  close(other);
+  EXPECT_EQ(ReadFileBytes("TARVLOG.LOG"), "first\r\ntheirs 1\r\n" + std::string(128, 'm') + "theirs 2\r\n" +
+                                              "mm\r\nmine\r\n");
+}
+
+// A failed write after another program's line does not cut that line away.
+TEST_F(TextFileTest, FailedWriteNeverCutsWhatAnotherProgramAdded) {
+  HaltOutcome outcome = RunWithFileSizeLimit(128 + 10 + 20, [] {
+    RewriteText(gLog, "TARVLOG.LOG", kPlace);
+    WriteTextLine(gLog, std::string(130, 'm'), kPlace);  // 128 go out, mid-line
+    const int other = open("TARVLOG.LOG", O_WRONLY | O_APPEND);
+    if (other < 0 || write(other, "theirs\r\n\r\n", 10) != 10) _exit(90);
+    close(other);
+    WriteTextLine(gLog, std::string(200, 'n'), kPlace);
+  });
+  EXPECT_EQ(outcome.exitCode, 101);
+  EXPECT_EQ(ReadFileBytes("TARVLOG.LOG"), std::string(128, 'm') + "theirs\r\n\r\n");
+}
+
+// The log's name lies in a directory that others may write: a link there is
+// never written through, nor anything else that is not a regular file.
+TEST_F(TextFileTest, LinkOrSpecialFileAtTheLogsNameIsError5AndNothingIsWritten) {
+  mkdir("elsewhere", 0755);
+  WriteFileBytes("elsewhere/victim", "precious\x1a");
+  const struct {
+    const char* what;
+    std::function<void()> plant;
+  } plants[] = {
+      {"a symbolic link", [] { ASSERT_EQ(symlink("elsewhere/victim", "TARVLOG.LOG"), 0); }},
+      {"a dangling link", [] { ASSERT_EQ(symlink("elsewhere/made-by-root", "TARVLOG.LOG"), 0); }},
+      {"a FIFO", [] { ASSERT_EQ(mkfifo("TARVLOG.LOG", 0666), 0); }},
+      {"a directory", [] { ASSERT_EQ(mkdir("TARVLOG.LOG", 0755), 0); }},
+  };
+  for (const auto& planted : plants) {
+    planted.plant();
+    for (bool append : {true, false}) {
+      HaltOutcome outcome = RunUntilHalt([&] {
+        if (append) {
+          AppendText(gLog, "TARVLOG.LOG", kPlace);
+        } else {
+          RewriteText(gLog, "TARVLOG.LOG", kPlace);
+        }
+      });
+      EXPECT_EQ(outcome.exitCode, 5) << planted.what << (append ? ", append" : ", create");
+      EXPECT_EQ(outcome.standardOutput, "Runtime error 005 at 0005:0002.\n") << planted.what;
+      EXPECT_EQ(gLog.fd, -1) << planted.what;
+    }
+    EXPECT_EQ(ReadFileBytes("elsewhere/victim"), "precious\x1a") << planted.what;
+    EXPECT_EQ(DirectoryEntries("elsewhere"), std::vector<std::string>{"victim"}) << planted.what;
+    std::filesystem::remove("TARVLOG.LOG");
+  }
 }
 
 TEST_F(TextFileTest, StopLeavesWhatTheBufferHolds) {

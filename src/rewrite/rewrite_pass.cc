@@ -7,6 +7,7 @@
 #include "console/console.h"
 #include "dos/binary_file.h"
 #include "dos/command_line.h"
+#include "dos/directory_lock.h"
 #include "dos/runtime_error.h"
 #include "dos/short_text.h"
 #include "rewrite/prompt_record.h"
@@ -55,8 +56,15 @@ void RewritePromptFile(const ProgressCadence& cadence) {
   const ShortText symbol1 = ParamStr(2);
   const ShortText symbol2 = ParamStr(3);
 
+  // All runs in a directory share the temporary file's name. The claim comes
+  // before the prompt file is opened: a run that waited for another one to
+  // replace the same prompt file would otherwise read the contents from before
+  // that replacement and write them back without the other run's change. A
+  // second run stops here, at the temporary file's place, having changed
+  // nothing; the first one goes on as if alone.
+  ClaimDirectoryOf(kTemporaryFileName, kClaimAtOnce, kPlaceCreateTemporary);
   OpenBinary(promptFile, promptName, kPlaceOpenPrompt);
-  CreateBinary(temporaryFile, kTemporaryFileName, kPlaceCreateTemporary);
+  CreateTemporaryBinary(temporaryFile, kTemporaryFileName, kPlaceCreateTemporary);
 
   MoveCursor(kMarkStartColumn, kMarkRow);
   SetTextColor(kMarkColor);
@@ -77,11 +85,14 @@ void RewritePromptFile(const ProgressCadence& cadence) {
     WriteBinary(temporaryFile, record.bytes.data(), bytesRead, kPlaceWriteRecord);
   }
 
-  // The rewritten file is on the disk before it takes the prompt file's
-  // place, and it takes it in one step: there is never a moment without a
-  // prompt file.
+  // The rewritten file, with the prompt file's mode and owner, is on the disk
+  // before it takes the prompt file's place, and it takes it in one step:
+  // there is never a moment without a prompt file. It stays open through the
+  // rename, so the rename can make sure it moves this very file.
+  MatchModeAndOwner(temporaryFile, promptName, kPlaceReplacePrompt);
   SyncBinary(temporaryFile, kPlaceSyncTemporary);
   CloseBinary(promptFile, kPlaceClosePrompt);
+  ReplaceFileAtomically(temporaryFile, promptName, kPlaceReplacePrompt);
   CloseBinary(temporaryFile, kPlaceCloseTemporary);
-  ReplaceFileAtomically(kTemporaryFileName, promptName, kPlaceReplacePrompt);
+  ReleaseDirectory();
 }

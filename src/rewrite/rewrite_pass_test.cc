@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <string>
@@ -11,6 +12,7 @@
 #include "dos/command_line.h"
 #include "dos/file_calls.h"
 #include "rewrite/prompt_record.h"
+#include "support/directory_holder.h"
 #include "support/disk_limit.h"
 #include "support/halt_capture.h"
 #include "support/scripted_console.h"
@@ -305,6 +307,45 @@ TEST_F(RewritePassTest, OverwritesAnExistingTemporaryFile) {
   Pass();
   EXPECT_EQ(ReadFileBytes("WCTEXT.DAT"), kAfter);
   EXPECT_EQ(DirectoryEntries(), std::vector<std::string>{"WCTEXT.DAT"});
+}
+
+// A second run in a directory whose temporary file another run owns stops at
+// the temporary file's place and touches nothing: not the other run's
+// temporary file, not the prompt file. Once the other run is gone, killed or
+// not, the directory is free again.
+TEST_F(RewritePassTest, ARunStopsWithError5WhileAnotherOwnsTheTemporaryFile) {
+  WriteFileBytes("WCTEXT.DAT", kBefore);
+  WriteFileBytes(kTemporaryFileName, "the other run's records");
+  DirectoryHolder other;
+  ASSERT_TRUE(other.Start(kTemporaryFileName));
+  HaltOutcome outcome = Pass();
+  EXPECT_EQ(outcome.exitCode, 5);
+  EXPECT_EQ(outcome.standardOutput, "Runtime error 005 at 0002:0002.\n");
+  EXPECT_EQ(ReadFileBytes(kTemporaryFileName), "the other run's records");
+  EXPECT_EQ(ReadFileBytes("WCTEXT.DAT"), kBefore);
+
+  other.Kill();
+  outcome = Pass();
+  EXPECT_EQ(outcome.exitCode, std::nullopt) << outcome.standardOutput;
+  EXPECT_EQ(ReadFileBytes("WCTEXT.DAT"), kAfter);
+  EXPECT_EQ(DirectoryEntries(), std::vector<std::string>{"WCTEXT.DAT"});
+}
+
+// A symbolic link at the temporary file's name is removed, not followed: the
+// file it leads to keeps its contents, mode and owner.
+TEST_F(RewritePassTest, ALinkAtTheTemporaryFilesNameIsNotFollowed) {
+  mkdir("elsewhere", 0755);
+  WriteFileBytes("elsewhere/victim", "precious");
+  ASSERT_EQ(chmod("elsewhere/victim", 0600), 0);
+  WriteFileBytes("WCTEXT.DAT", kBefore);
+  ASSERT_EQ(chmod("WCTEXT.DAT", 0664), 0);
+  ASSERT_EQ(symlink("elsewhere/victim", kTemporaryFileName), 0);
+  Pass();
+  EXPECT_EQ(ReadFileBytes("WCTEXT.DAT"), kAfter);
+  EXPECT_EQ(PermissionBits("WCTEXT.DAT"), 0664u);
+  EXPECT_EQ(ReadFileBytes("elsewhere/victim"), "precious");
+  EXPECT_EQ(PermissionBits("elsewhere/victim"), 0600u);
+  EXPECT_EQ(DirectoryEntries(), (std::vector<std::string>{"WCTEXT.DAT", "elsewhere"}));
 }
 
 TEST_F(RewritePassTest, AReadOnlyPromptFileStopsTheRunBeforeAnythingChanges) {
