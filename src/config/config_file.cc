@@ -97,7 +97,7 @@ static void WriteRecord(ErrorPlace texts, ErrorPlace value) {
 // Writes the record as the whole new content of the file. The temporary file
 // has a name of its own that others could plant, so the save takes the
 // directory's claim, as a prompt-file run does for its temporary file. A run
-// holds it only from its temporary file's creation to the replacement; the
+// holds it only while it rewrites its prompt file, up to the replacement; the
 // save waits for that rather than lose the SysOp's changes, and gives the
 // claim up as soon as the file is in place. A link or anything but a regular
 // file at "TARV.CFG" is refused before anything is written.
