@@ -57,11 +57,11 @@ void RewritePromptFile(const ProgressCadence& cadence) {
   const ShortText symbol2 = ParamStr(3);
 
   // All runs in a directory share the temporary file's name. The claim comes
-  // before the prompt file is opened: a run that waited for another one to
-  // replace the same prompt file would otherwise read the contents from before
-  // that replacement and write them back without the other run's change. A
-  // second run stops here, at the temporary file's place, having changed
-  // nothing; the first one goes on as if alone.
+  // before the prompt file is opened: a run that opened the prompt file just
+  // before another run replaced it, and got the claim just after, would read
+  // the contents from before that replacement and write them back without
+  // the other run's change. A second run stops here, at the temporary file's
+  // place, having changed nothing; the first one goes on as if alone.
   ClaimDirectoryOf(kTemporaryFileName, kClaimAtOnce, kPlaceCreateTemporary);
   OpenBinary(promptFile, promptName, kPlaceOpenPrompt);
   CreateTemporaryBinary(temporaryFile, kTemporaryFileName, kPlaceCreateTemporary);
