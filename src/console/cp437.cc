@@ -83,6 +83,8 @@ std::string_view Cp437ToUtf8(std::uint8_t ch) {
   return {glyph.bytes.data(), glyph.length};
 }
 
+char32_t Cp437CodePoint(std::uint8_t ch) { return kGlyphs[ch]; }
+
 std::optional<std::uint8_t> UnicodeToCp437(char32_t codePoint) {
   if (codePoint >= 0x20 && codePoint <= 0x7E) return static_cast<std::uint8_t>(codePoint);
   if (codePoint < 0x80) return std::nullopt;  // control characters have no glyph to type
@@ -97,4 +99,56 @@ std::optional<std::uint8_t> UnicodeToCp437(char32_t codePoint) {
     case U'\u2211': return 0xE4;  // n-ary sum for sigma
     default: return std::nullopt;
   }
+}
+
+std::optional<std::string> Utf8TextToCp437(std::string_view text) {
+  std::string result;
+  result.reserve(text.size());
+  std::size_t at = 0;
+  while (at < text.size()) {
+    const auto lead = static_cast<std::uint8_t>(text[at]);
+    if (lead < 0x80) {
+      result += static_cast<char>(lead);
+      ++at;
+      continue;
+    }
+    // Well-formed sequences only: no overlong forms, no surrogates, nothing
+    // past U+10FFFF.
+    std::size_t length = 0;
+    char32_t codePoint = 0;
+    std::uint8_t low = 0x80;
+    std::uint8_t high = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+      length = 2;
+      codePoint = lead & 0x1F;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+      length = 3;
+      codePoint = lead & 0x0F;
+      if (lead == 0xE0) low = 0xA0;
+      if (lead == 0xED) high = 0x9F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+      length = 4;
+      codePoint = lead & 0x07;
+      if (lead == 0xF0) low = 0x90;
+      if (lead == 0xF4) high = 0x8F;
+    } else {
+      return std::nullopt;
+    }
+    if (at + length > text.size()) return std::nullopt;
+    for (std::size_t i = 1; i < length; ++i) {
+      const auto next = static_cast<std::uint8_t>(text[at + i]);
+      if (next < (i == 1 ? low : 0x80) || next > (i == 1 ? high : 0xBF)) return std::nullopt;
+      codePoint = (codePoint << 6) | (next & 0x3F);
+    }
+    std::optional<std::uint8_t> ch = UnicodeToCp437(codePoint);
+    if (!ch) return std::nullopt;
+    result += static_cast<char>(*ch);
+    at += length;
+  }
+  return result;
+}
+
+std::string ArgumentToCp437(std::string_view argument) {
+  if (std::optional<std::string> converted = Utf8TextToCp437(argument)) return *converted;
+  return std::string(argument);
 }

@@ -4,10 +4,21 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 // The glyph of a byte as UTF-8 (code 0 shows as a blank, 1-31 and 127 as
 // their PC glyphs, never as control characters).
 std::string_view Cp437ToUtf8(std::uint8_t ch);
+// The Unicode code point a byte is drawn with (0 as a blank).
+char32_t Cp437CodePoint(std::uint8_t ch);
 // The code page 437 byte of a Unicode code point, if it has one.
 std::optional<std::uint8_t> UnicodeToCp437(char32_t codePoint);
+
+// A text typed on a UTF-8 terminal in code page 437: each character as its
+// byte (codes below 128 as they are). Nothing when the text is not
+// well-formed UTF-8 or holds a character the code page lacks.
+std::optional<std::string> Utf8TextToCp437(std::string_view text);
+// A command-line argument as the program should see it: converted when
+// Utf8TextToCp437 can, otherwise byte for byte.
+std::string ArgumentToCp437(std::string_view argument);

@@ -86,4 +86,34 @@ TEST(Cp437, CommonLookAlikesOfTheGreekGlyphs) {
   EXPECT_EQ(UnicodeToCp437(U'\u03BC'), std::optional<std::uint8_t>(0xE6));
 }
 
+TEST(Cp437, ArgumentsTypedInUtf8TakeTheirCodePageBytes) {
+  struct Case {
+    std::string typed;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"@0E@", "@0E@"},
+      {"\xC3\xA9", "\x82"},                          // é
+      {"Caf\xC3\xA9_\xC3\x87" "a", "Caf\x82_\x80" "a"},  // Café_Ça
+      {"\xE2\x95\x94\xE2\x95\x90\xE2\x96\x88", "\xC9\xCD\xDB"},  // ╔═█
+      {"\xCE\xB2", "\xE1"},                          // Greek beta for sharp s
+      {"\xC2\xA0", "\xFF"},                          // no-break space
+      // A character the code page lacks keeps the whole argument as typed.
+      {"\xE2\x82\xAC" "5", "\xE2\x82\xAC" "5"},         // €5
+      {"\xC3\xA9\xE2\x82\xAC", "\xC3\xA9\xE2\x82\xAC"},  // é€
+      // Not UTF-8: byte for byte.
+      {"\xE9t\xE9", "\xE9t\xE9"},                   // Latin-1 été
+      {"\x82", "\x82"},                               // a lone continuation
+      {"\xC3", "\xC3"},                               // cut short
+      {"\xC0\xA9", "\xC0\xA9"},                     // overlong
+      {"\xED\xA0\x80", "\xED\xA0\x80"},           // a surrogate
+      {"\xF4\x90\x80\x80", "\xF4\x90\x80\x80"}, // past U+10FFFF
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ArgumentToCp437(c.typed), c.expected) << testing::PrintToString(c.typed);
+  }
+  EXPECT_FALSE(Utf8TextToCp437("\xF0\x9F\x98\x80").has_value());  // an emoji
+  EXPECT_EQ(Utf8TextToCp437(""), std::optional<std::string>(""));
+}
+
 }  // namespace

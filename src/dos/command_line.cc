@@ -23,11 +23,12 @@ void SetCommandLineText(std::string_view line) {
   }
 }
 
-void SetCommandLine(int argc, const char* const* argv) {
+void SetCommandLine(int argc, const char* const* argv,
+                    std::string (*convert)(std::string_view)) {
   std::string line;
   for (int i = 1; i < argc; ++i) {
     if (i > 1) line += ' ';
-    line += argv[i];
+    line += convert != nullptr ? convert(argv[i]) : std::string(argv[i]);
     if (line.size() >= kCommandLineLimit) break;
   }
   SetCommandLineText(line);

@@ -2,12 +2,19 @@
 // blanks, at most 127 characters of it, split into runs above code 32.
 #pragma once
 
+#include <string>
+#include <string_view>
+
 #include "dos/short_text.h"
 
 inline constexpr std::size_t kCommandLineLimit = 127;
 
-// Takes the process arguments (argv[0] is the program and is skipped).
-void SetCommandLine(int argc, const char* const* argv);
+// Takes the process arguments (argv[0] is the program and is skipped). Each
+// argument goes through convert first when one is given (the characters of
+// the user's terminal into the program's code page), so the 127-character
+// cut counts characters.
+void SetCommandLine(int argc, const char* const* argv,
+                    std::string (*convert)(std::string_view) = nullptr);
 // Sets the command line from one text, as if the user had typed it.
 void SetCommandLineText(std::string_view line);
 

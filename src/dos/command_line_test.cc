@@ -51,6 +51,37 @@ TEST(CommandLine, ArgumentsAreJoinedBySingleBlanksThenCut) {
   EXPECT_EQ(ParamStr(2), std::string(25, 's'));
 }
 
+// Stands for the terminal's conversion: every "e" with an accent (two
+// bytes, C3 A9) becomes one byte, 82h.
+std::string ShortenAccents(std::string_view argument) {
+  std::string result;
+  for (std::size_t i = 0; i < argument.size(); ++i) {
+    if (argument.substr(i, 2) == "\xC3\xA9") {
+      result += '\x82';
+      ++i;
+    } else {
+      result += argument[i];
+    }
+  }
+  return result;
+}
+
+TEST(CommandLine, ArgumentsAreConvertedBeforeTheCutAndTheSplit) {
+  // 63 two-byte characters, a blank and 63 more: 127 characters, 253 bytes.
+  std::string accents;
+  for (int i = 0; i < 63; ++i) accents += "\xC3\xA9";
+  const std::string both = accents + " " + accents;
+  const char* argv[] = {"zezera21", both.c_str(), "lost"};
+  SetCommandLine(3, argv, ShortenAccents);
+  ASSERT_EQ(ParamCount(), 2);
+  EXPECT_EQ(ParamStr(1), std::string(63, '\x82'));
+  EXPECT_EQ(ParamStr(2), std::string(63, '\x82'));
+  // Counted in bytes, the first argument alone fills the line.
+  SetCommandLine(3, argv);
+  ASSERT_EQ(ParamCount(), 1);
+  EXPECT_EQ(ParamStr(1), accents);
+}
+
 TEST(CommandLine, ProgramNameIsNotAnArgumentAndBlanksInsideSplit) {
   const char* argv[] = {"/usr/bin/zezera21", "wctext.dat", "@0E@ @07@"};
   SetCommandLine(3, argv);
