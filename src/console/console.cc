@@ -100,6 +100,7 @@ void InitConsole(ConsoleDevice* device) {
   gDevice = device;
   gFinished = false;
   if (device != nullptr) {
+    gDecoder.charset = device->KeyCharacters();
     gScreen.attribute = static_cast<std::uint8_t>(device->StartAttribute() & 0x7F);
     gLastFlushMs = device->NowMs();
   }
@@ -117,7 +118,10 @@ void ShutdownConsole() {
 
 void SetTextColor(int color) { ModelSetTextColor(gScreen, color); }
 
-void SetTextBackground(int color) { ModelSetBackground(gScreen, color); }
+void SetTextBackground(int color) {
+  ModelSetBackground(gScreen, color);
+  if (gDevice != nullptr) gDevice->BackgroundChosen();
+}
 
 void ClearScreen() {
   if (gDevice != nullptr) gDevice->Cleared(gScreen);

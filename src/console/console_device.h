@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "console/screen_model.h"
+#include "console/terminal_kind.h"
 
 // What ReadByte returns besides a byte.
 inline constexpr int kReadTimeout = -1;
@@ -44,6 +45,11 @@ class ConsoleDevice {
 
   // The colours of the cell under the cursor at start.
   virtual std::uint8_t StartAttribute() { return 0x07; }
+  // The program set a background colour for the first time: from now on
+  // text carries it, not the terminal's own background.
+  virtual void BackgroundChosen() {}
+  // The character set of key bytes above 127.
+  virtual KeyCharset KeyCharacters() { return KeyCharset::kUtf8; }
 };
 
 // Picks the device for this process: the terminal when /dev/tty can be

@@ -3,7 +3,6 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include "console/cp437.h"
 #include "console/device_io.h"
 #include "console/device_signals.h"
 
@@ -16,8 +15,10 @@ bool IsBlank(std::uint8_t ch) { return ch == ' ' || ch == 0; }
 
 }  // namespace
 
-HeadlessDevice::HeadlessDevice(int outputFd, int inputFd)
-    : outputFd_(outputFd), inputFd_(inputFd), breaksSeen_(BreakSignalCount()) {}
+HeadlessDevice::HeadlessDevice(int outputFd, int inputFd, TextEncoding encoding)
+    : outputFd_(outputFd), inputFd_(inputFd), breaksSeen_(BreakSignalCount()) {
+  kind_.encoding = encoding;
+}
 
 void HeadlessDevice::WriteOut() {
   if (out_.empty()) return;
@@ -27,7 +28,7 @@ void HeadlessDevice::WriteOut() {
 
 void HeadlessDevice::Glyph(std::uint8_t ch, std::uint8_t) {
   if (finished_ || screenMode_) return;
-  out_.append(Cp437ToUtf8(ch));
+  out_.append(EncodeCell(kind_, ch).bytes);
   if (out_.size() >= kOutputLimit) WriteOut();
 }
 
@@ -50,7 +51,7 @@ void HeadlessDevice::AppendSnapshot(const ScreenModel& screen) {
     int end = kScreenColumns;
     while (end >= 1 && IsBlank(CellAt(screen, end, row).character)) --end;
     for (int column = 1; column <= end; ++column) {
-      rows.append(Cp437ToUtf8(CellAt(screen, column, row).character));
+      rows.append(EncodeCell(kind_, CellAt(screen, column, row).character).bytes);
     }
     rows.push_back('\n');
     if (end > 0) keep = rows.size();

@@ -1,6 +1,7 @@
 // The console device without a terminal (a script, cron, CI): plain UTF-8
 // text on standard output without any escape sequence, and keys from
 // standard input, whose end acts as the break key so a script never hangs.
+// A terminal without cursor addressing gets the same text in its encoding.
 #pragma once
 
 #include <array>
@@ -9,13 +10,15 @@
 
 #include "console/console_device.h"
 #include "console/screen_model.h"
+#include "console/terminal_kind.h"
 
 // Until the first clear the character stream is written as it comes; from
 // then on each screen is written as a snapshot of its rows when it is about
 // to be cleared and at the end, so a log reads like the screens of the run.
 class HeadlessDevice : public ConsoleDevice {
  public:
-  explicit HeadlessDevice(int outputFd = 1, int inputFd = 0);
+  explicit HeadlessDevice(int outputFd = 1, int inputFd = 0,
+                          TextEncoding encoding = TextEncoding::kUtf8);
   ~HeadlessDevice() override = default;
   HeadlessDevice(const HeadlessDevice&) = delete;
   HeadlessDevice& operator=(const HeadlessDevice&) = delete;
@@ -43,6 +46,7 @@ class HeadlessDevice : public ConsoleDevice {
 
   int outputFd_;
   int inputFd_;
+  TerminalKind kind_;  // only its encoding: no line-drawing set in plain text
   bool screenMode_ = false;  // after the first clear
   bool finished_ = false;
   bool inputEnded_ = false;

@@ -178,6 +178,21 @@ void InterpretSequence(KeyDecoder& decoder, bool ss3, std::string_view params,
     return;
   }
   if (ss3) {
+    // The keypad in application mode: Enter, the operators and the digits
+    // as a PC keyboard gives them.
+    static constexpr std::string_view kKeypad = "*+,-./0123456789";  // ESC O j..y
+    if (p.count == 0 && final == 'M') {
+      decoder.keys.push_back(13);
+      return;
+    }
+    if (p.count == 0 && final == 'X') {
+      decoder.keys.push_back('=');
+      return;
+    }
+    if (p.count == 0 && final >= 'j' && final <= 'y') {
+      decoder.keys.push_back(static_cast<std::uint8_t>(kKeypad[final - 'j']));
+      return;
+    }
     // rxvt sends Ctrl with the arrows as ESC O a..d.
     if (p.count == 0 && final >= 'a' && final <= 'd') {
       PushSpecial(decoder, kArrows[final - 'a'], true);
@@ -222,6 +237,12 @@ void StartByte(KeyDecoder& decoder, std::uint8_t b) {
     decoder.keys.push_back(8);  // Backspace as most terminals send it
   } else if (b < 0x80) {
     decoder.keys.push_back(b);
+  } else if (decoder.charset == KeyCharset::kCp437) {
+    decoder.keys.push_back(b);  // the code page's own character
+  } else if (decoder.charset == KeyCharset::kLatin1) {
+    // ISO 8859-1 is the first 256 code points; 80h-9Fh are controls.
+    std::optional<std::uint8_t> ch = UnicodeToCp437(b);
+    if (b >= 0xA0 && ch) decoder.keys.push_back(*ch);
   } else if (b >= 0xC2 && b <= 0xF4) {
     decoder.pending.assign(1, static_cast<char>(b));  // first byte of a UTF-8 character
   }

@@ -1,5 +1,5 @@
 // Turns the bytes a terminal sends for key presses (xterm, tmux/screen, the
-// Linux console; UTF-8 text) into the PC keyboard's keys: a code page 437
+// Linux console; UTF-8, code page 437 or Latin-1 text; the keypad) into the PC keyboard's keys: a code page 437
 // character, or 0 followed by a scan code.
 #pragma once
 
@@ -7,7 +7,10 @@
 #include <deque>
 #include <string>
 
+#include "console/terminal_kind.h"
+
 struct KeyDecoder {
+  KeyCharset charset = KeyCharset::kUtf8;  // what bytes above 127 are
   std::string pending;            // bytes of an unfinished sequence
   std::deque<std::uint8_t> keys;  // decoded key codes, waiting to be read
 };

@@ -129,6 +129,16 @@ const std::vector<SequenceCase>& SequenceCases() {
       {"rxvt", "Shift+Up", "\x1b[a", Scan(72)},
       {"rxvt", "Ctrl+Left", "\x1bOd", Scan(115)},
       {"rxvt", "Ctrl+Right", "\x1bOc", Scan(116)},
+      // The keypad in application mode (xterm, tmux, screen, the Linux
+      // console): Enter is 13 as on a PC, and Ctrl+J stays a line feed.
+      {"any", "keypad Enter", "\x1bOM", {13}},
+      {"any", "Ctrl+J", "\n", {10}},
+      {"any", "keypad 0", "\x1bOp", {'0'}},
+      {"any", "keypad 9", "\x1bOy", {'9'}},
+      {"any", "keypad +", "\x1bOk", {'+'}},
+      {"any", "keypad /", "\x1bOo", {'/'}},
+      {"any", "keypad .", "\x1bOn", {'.'}},
+      {"any", "keypad =", "\x1bOX", {'='}},
       // Alt with a letter or digit: ESC first.
       {"any", "Alt+Q", "\x1bq", Scan(16)},
       {"any", "Alt+P", "\x1bp", Scan(25)},
@@ -158,7 +168,7 @@ const std::vector<SequenceCase>& SequenceCases() {
       {"any", "intermediate byte", "\x1b[2 qz", {'z'}},
       {"any", "parameter after intermediate", "\x1b[ 1qz", {'z'}},
       {"any", "unknown final", "\x1b[Ez", {'z'}},
-      {"any", "unknown SS3 final", "\x1bOxz", {'z'}},
+      {"any", "unknown SS3 final", "\x1bOWz", {'z'}},
       {"any", "unknown Linux console F key", "\x1b[[Zz", {'z'}},
       {"any", "ESC with punctuation", "\x1b,z", {'z'}},
       {"any", "ESC with a control byte", "\x1b\x01z", {'z'}},
@@ -321,6 +331,32 @@ TEST(KeyDecoderTest, ResetForgetsPendingBytesAndKeys) {
   EXPECT_TRUE(decoder.keys.empty());
   FeedKeyBytes(decoder, "A");
   EXPECT_EQ(TakeKeys(decoder), Keys{'A'});
+}
+
+}  // namespace
+
+namespace {
+
+TEST(KeyDecoderCharsets, BytesAboveAsciiInTheTerminalsOwnSet) {
+  struct Case {
+    KeyCharset charset;
+    std::string bytes;
+    Keys expected;
+  };
+  const Case cases[] = {
+      {KeyCharset::kUtf8, "\xC3\xA9", {0x82}},            // é
+      {KeyCharset::kCp437, "\x82\xC9\xFF", {0x82, 0xC9, 0xFF}},  // é ╔ nbsp as typed
+      {KeyCharset::kCp437, "\xC3\xA9", {0xC3, 0xA9}},     // two code page characters
+      {KeyCharset::kLatin1, "\xE9\xC7", {0x82, 0x80}},    // é Ç
+      {KeyCharset::kLatin1, "\x85\xA4", {}},              // a C1 control, ¤ (not in the code page)
+      {KeyCharset::kLatin1, "\x1bOM", {13}},
+  };
+  for (const Case& c : cases) {
+    KeyDecoder decoder;
+    decoder.charset = c.charset;
+    FeedKeyBytes(decoder, c.bytes);
+    EXPECT_EQ(TakeKeys(decoder), c.expected) << testing::PrintToString(c.bytes);
+  }
 }
 
 }  // namespace

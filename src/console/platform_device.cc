@@ -7,6 +7,7 @@
 #include "console/device_signals.h"
 #include "console/headless_device.h"
 #include "console/terminal_device.h"
+#include "console/terminal_facts.h"
 
 ConsoleDevice* OpenPlatformConsoleDevice() {
   static std::unique_ptr<ConsoleDevice> device;
@@ -18,7 +19,8 @@ ConsoleDevice* OpenPlatformConsoleDevice() {
     // The handlers come first, so a signal during the switch to raw mode
     // still finds the terminal's modes to give back.
     InstallConsoleSignalHandlers(true);
-    auto terminal = std::make_unique<TerminalDevice>(fd, true, TerminalWantsBoldBright());
+    const TerminalKind kind = ChooseTerminalKind(GatherTerminalFacts(fd));
+    auto terminal = std::make_unique<TerminalDevice>(fd, true, kind);
     if (terminal->Ready()) {
       device = std::move(terminal);
       return device.get();

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 
 #include "console/cp437.h"
 #include "console/device_io.h"
@@ -35,6 +36,9 @@ constexpr std::size_t kOutputLimit = 64 * 1024;
 // costs about as much as a few glyphs.
 constexpr int kJoinGap = 4;
 
+// How often a timed wait looks for a change of the window's size.
+constexpr std::uint64_t kResizeCheckMs = 20;
+
 // The clock that drives the PC speaker; the tone's divider is taken from it.
 constexpr int kSpeakerClockHz = 1193180;
 
@@ -44,14 +48,22 @@ volatile sig_atomic_t gRestoreArmed = 0;
 int gRestoreFd = -1;
 termios gRestoreModes{};
 volatile sig_atomic_t gLineEndUseful = 0;
+std::array<char, 128> gRestoreBytes{};
+std::size_t gRestoreLength = 0;
 
-void ArmRestore(int fd, const termios& modes) {
+void ArmRestore(int fd, const termios& modes, std::string_view bytes) {
   gRestoreArmed = 0;
   gRestoreFd = fd;
   gRestoreModes = modes;
   gLineEndUseful = 0;
+  gRestoreLength = std::min(bytes.size(), gRestoreBytes.size());
+  std::copy_n(bytes.begin(), gRestoreLength, gRestoreBytes.begin());
   gRestoreArmed = 1;
 }
+
+// How long the UTF-8 probe waits for each of the terminal's answers; a
+// terminal that never answers costs this once at start.
+constexpr int kProbeAnswerMs = 500;
 
 std::size_t ShadowIndex(int column, int row) {
   return static_cast<std::size_t>((row - 1) * kScreenColumns + (column - 1));
@@ -66,7 +78,7 @@ void DisarmRestore(int fd) {
 void RestoreTerminalAfterSignal() {
   if (gRestoreArmed == 0) return;
   gRestoreArmed = 0;
-  ssize_t ignored = write(gRestoreFd, kResetBytes, sizeof kResetBytes - 1);
+  ssize_t ignored = write(gRestoreFd, gRestoreBytes.data(), gRestoreLength);
   if (gLineEndUseful != 0) ignored = write(gRestoreFd, "\r\n", 2);
   (void)ignored;
   // Not TCSAFLUSH: a dying process must not wait for output to drain.
@@ -74,18 +86,15 @@ void RestoreTerminalAfterSignal() {
   tcflush(gRestoreFd, TCIFLUSH);
 }
 
-bool TerminalWantsBoldBright() {
-  const char* term = std::getenv("TERM");
-  return term != nullptr && std::strncmp(term, "linux", 5) == 0;
-}
-
-TerminalDevice::TerminalDevice(int fd, bool ownsFd, bool brightAsBold)
-    : fd_(fd), ownsFd_(ownsFd), brightAsBold_(brightAsBold) {
+TerminalDevice::TerminalDevice(int fd, bool ownsFd, const TerminalKind& kind)
+    : fd_(fd), ownsFd_(ownsFd), kind_(kind) {
   if (tcgetattr(fd_, &saved_) != 0) return;
   termios raw = saved_;
   raw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL |
                                         IXON | IXOFF | INPCK);
-  raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+  // Plain text keeps the terminal's own line ends; the screen needs a line
+  // feed that keeps the column, as on the PC.
+  if (!kind_.plainText) raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
   // ISIG stays on: Ctrl-C raises SIGINT even while the program is busy and
   // reads no keys. Every other signal key is switched off so that Ctrl+\ and
   // Ctrl+Z arrive as keys.
@@ -107,10 +116,28 @@ TerminalDevice::TerminalDevice(int fd, bool ownsFd, bool brightAsBold)
   raw.c_cc[VTIME] = 0;
   if (tcsetattr(fd_, TCSANOW, &raw) != 0) return;
   ready_ = true;
-  ArmRestore(fd_, saved_);
+  if (kind_.plainText) {
+    plain_ = std::make_unique<HeadlessDevice>(fd_, -1, kind_.encoding);
+  } else {
+    resetBytes_ = kResetBytes + kind_.leaveLineDrawing + kind_.keypadOff;
+  }
+  ArmRestore(fd_, saved_, resetBytes_);
   resizesSeen_ = ResizeSignalCount();
   breaksSeen_ = BreakSignalCount();
   ReadSize();
+  if (!kind_.plainText) {
+    SettleProbe(kind_, kind_.probeUtf8 && ProbeUtf8());
+    // The keypad's application mode tells keypad Enter from Ctrl+J.
+    Append(kind_.keypadOn);
+    if (kind_.enterLineDrawing.empty()) kind_.lineDrawing.fill(0);
+    bool usesLineDrawing = false;
+    for (char shown : kind_.lineDrawing) usesLineDrawing = usesLineDrawing || shown != 0;
+    if (usesLineDrawing && kind_.encoding != TextEncoding::kUtf8 &&
+        kind_.encoding != TextEncoding::kCp437) {
+      Append(kind_.enableLineDrawing);
+    }
+    WriteOut();
+  }
 #ifdef __linux__
   // Only a Linux virtual console answers the keyboard-type request; there
   // the speaker can be driven directly.
@@ -123,7 +150,7 @@ TerminalDevice::~TerminalDevice() {
   if (ready_ && !finished_) {
     // Given back without a last paint: whoever forgot Finish still gets a
     // usable terminal.
-    Append(kResetBytes);
+    Append(resetBytes_);
     WriteOut();
     DisarmRestore(fd_);
     tcsetattr(fd_, TCSAFLUSH, &saved_);
@@ -139,6 +166,53 @@ void TerminalDevice::ReadSize() {
   }
 }
 
+// Waits for the answer to a cursor position request; keys typed meanwhile
+// are kept for ReadByte.
+bool TerminalDevice::AwaitCursorReport(int timeoutMs, int& column) {
+  const std::uint64_t deadline = MonotonicMs() + static_cast<std::uint64_t>(timeoutMs);
+  std::string got;
+  for (;;) {
+    for (std::size_t at = got.find('\x1b'); at != std::string::npos; at = got.find('\x1b', at + 1)) {
+      if (std::optional<CursorReport> report = ParseCursorReport(std::string_view(got).substr(at))) {
+        column = report->column;
+        earlyInput_ += got.substr(0, at) + got.substr(at + report->length);
+        return true;
+      }
+    }
+    const std::uint64_t now = MonotonicMs();
+    if (now >= deadline) break;
+    unsigned char buffer[64];
+    unsigned breaks = breaksSeen_;
+    int count = ReadKeyBytes(fd_, buffer, sizeof buffer, static_cast<int>(deadline - now), breaks);
+    if (count == kReadEndOfInput) break;
+    if (count > 0) got.append(reinterpret_cast<const char*>(buffer), static_cast<std::size_t>(count));
+  }
+  earlyInput_ += got;
+  return false;
+}
+
+// Whether the terminal shows a two-byte UTF-8 character as one cell: the
+// cursor is asked for before and after one is written, and the character is
+// erased again.
+bool TerminalDevice::ProbeUtf8() {
+  int before = 0;
+  Append("\x1b[6n");
+  WriteOut();
+  if (!AwaitCursorReport(kProbeAnswerMs, before)) return false;
+  // Near the right edge the character would wrap and the answer mean
+  // nothing.
+  if (before + 2 > columns_) return false;
+  int after = 0;
+  Append("\xC3\xA9\x1b[6n");
+  WriteOut();
+  bool answered = AwaitCursorReport(kProbeAnswerMs, after);
+  char back[32];
+  std::snprintf(back, sizeof back, "\x1b[%dG\x1b[2X", before);
+  Append(back);
+  WriteOut();
+  return answered && after == before + 1;
+}
+
 void TerminalDevice::Append(std::string_view bytes) {
   out_.append(bytes);
   if (out_.size() >= kOutputLimit) WriteOut();
@@ -152,18 +226,38 @@ void TerminalDevice::WriteOut() {
 }
 
 void TerminalDevice::AppendAttribute(std::uint8_t attribute) {
-  if (sgrKnown_ && sgr_ == attribute) return;
+  if (kind_.colors == ColorDepth::kNone) return;
+  // Until the program sets a background, text before the first clear keeps
+  // the terminal's own (a light theme gets no black strips).
+  const bool defaultBackground = !fullScreen_ && !backgroundChosen_;
+  if (sgrKnown_ && sgr_ == attribute && sgrDefaultBackground_ == defaultBackground) return;
   int foreground = attribute & 0x0F;
   int background = (attribute >> 4) & 0x07;
   bool blink = (attribute & 0x80) != 0;
   char sgr[32];
   int color = kAnsiColor[foreground & 0x07];
-  const char* bright = foreground < 8 ? "3" : brightAsBold_ ? "1;3" : "9";
-  std::snprintf(sgr, sizeof sgr, "\x1b[0;%s%d;4%d%sm", bright, color, kAnsiColor[background],
-                blink ? ";5" : "");
+  const char* bright = foreground < 8                            ? "3"
+                       : kind_.colors == ColorDepth::kEightBold ? "1;3"
+                                                                : "9";
+  char backgroundCode[4] = "49";
+  if (!defaultBackground) std::snprintf(backgroundCode, sizeof backgroundCode, "4%d", kAnsiColor[background]);
+  std::snprintf(sgr, sizeof sgr, "\x1b[0;%s%d;%s%sm", bright, color, backgroundCode, blink ? ";5" : "");
   out_.append(sgr);
   sgrKnown_ = true;
   sgr_ = attribute;
+  sgrDefaultBackground_ = defaultBackground;
+}
+
+void TerminalDevice::AppendLineDrawing(bool on) {
+  if (lineDrawing_ == on) return;
+  out_.append(on ? kind_.enterLineDrawing : kind_.leaveLineDrawing);
+  lineDrawing_ = on;
+}
+
+void TerminalDevice::AppendCell(std::uint8_t ch) {
+  CellBytes cell = EncodeCell(kind_, ch);
+  AppendLineDrawing(cell.lineDrawing);
+  out_.append(cell.bytes);
 }
 
 void TerminalDevice::AppendMoveTo(int column, int row) {
@@ -182,13 +276,22 @@ void TerminalDevice::AppendMoveTo(int column, int row) {
 }
 
 void TerminalDevice::Glyph(std::uint8_t ch, std::uint8_t attribute) {
+  if (plain_) {
+    plain_->Glyph(ch, attribute);
+    return;
+  }
   if (!ready_ || finished_ || fullScreen_) return;
   AppendAttribute(attribute);
-  Append(Cp437ToUtf8(ch));
+  AppendCell(ch);
+  if (out_.size() >= kOutputLimit) WriteOut();
   atLineStart_ = false;
 }
 
 void TerminalDevice::Control(std::uint8_t code) {
+  if (plain_) {
+    plain_->Control(code);
+    return;
+  }
   if (!ready_ || finished_ || fullScreen_) return;
   // Output processing is off, so a line feed moves down and keeps the
   // column, as on the PC.
@@ -201,12 +304,20 @@ void TerminalDevice::Control(std::uint8_t code) {
 }
 
 void TerminalDevice::Wrap() {
+  if (plain_) {
+    plain_->Wrap();
+    return;
+  }
   if (!ready_ || finished_ || fullScreen_) return;
   Append("\r\n");
   atLineStart_ = true;
 }
 
-void TerminalDevice::Cleared(const ScreenModel&) {
+void TerminalDevice::Cleared(const ScreenModel& screen) {
+  if (plain_) {
+    plain_->Cleared(screen);
+    return;
+  }
   if (!ready_ || finished_ || fullScreen_) return;
   // From now on the model is the screen; the terminal is cleared at the next
   // flush, after the stream text gathered so far.
@@ -215,8 +326,39 @@ void TerminalDevice::Cleared(const ScreenModel&) {
   shadowValid_ = false;
 }
 
+static bool RowIsBlank(const ScreenModel& screen, int row) {
+  for (int column = 1; column <= kScreenColumns; ++column) {
+    std::uint8_t ch = CellAt(screen, column, row).character;
+    if (ch != ' ' && ch != 0) return false;
+  }
+  return true;
+}
+
+// The last column of a row that holds a character, 0 for a blank row.
+static int RowTextEnd(const ScreenModel& screen, int row) {
+  int end = kScreenColumns;
+  while (end >= 1) {
+    std::uint8_t ch = CellAt(screen, end, row).character;
+    if (ch != ' ' && ch != 0) break;
+    --end;
+  }
+  return end;
+}
+
+// A terminal of fewer than 25 rows shows the rows from the top down to the
+// cursor's: the first ones while the cursor is above its last row, the lower
+// ones once the cursor is further down. A cursor that stands on an empty
+// last row (after the status screen's 24th line) does not move the view.
+int TerminalDevice::ViewOffset(const ScreenModel& screen) const {
+  if (rows_ >= kScreenRows) return 0;
+  int wanted = screen.row;
+  if (wanted == kScreenRows && RowIsBlank(screen, kScreenRows)) wanted = kScreenRows - 1;
+  return std::clamp(wanted - rows_, 0, kScreenRows - rows_);
+}
+
 void TerminalDevice::Paint(const ScreenModel& screen) {
   if (clearPending_) {
+    AppendLineDrawing(false);
     out_.append(kClearBytes);
     sgrKnown_ = false;
     cursorColumn_ = 1;
@@ -224,12 +366,19 @@ void TerminalDevice::Paint(const ScreenModel& screen) {
     clearPending_ = false;
     shadowValid_ = false;
   }
+  const int offset = ViewOffset(screen);
+  if (offset != viewOffset_) {
+    // Every row of the terminal shows another model row now.
+    viewOffset_ = offset;
+    shadowValid_ = false;
+  }
   const int rows = std::min(kScreenRows, rows_);
   const int columns = std::min(kScreenColumns, columns_);
+  // Shadow rows are the terminal's rows; model rows are offset from them.
   auto differs = [&](int column, int row) {
     if (!shadowValid_) return true;
     const Cell& shown = shadow_[ShadowIndex(column, row)];
-    const Cell& wanted = CellAt(screen, column, row);
+    const Cell& wanted = CellAt(screen, column, row + offset);
     return shown.character != wanted.character || shown.attribute != wanted.attribute;
   };
   for (int row = 1; row <= rows; ++row) {
@@ -245,9 +394,9 @@ void TerminalDevice::Paint(const ScreenModel& screen) {
       }
       AppendMoveTo(column, row);
       for (int at = column; at <= last; ++at) {
-        const Cell& cell = CellAt(screen, at, row);
+        const Cell& cell = CellAt(screen, at, row + offset);
         AppendAttribute(cell.attribute);
-        out_.append(Cp437ToUtf8(cell.character));
+        AppendCell(cell.character);
         shadow_[ShadowIndex(at, row)] = cell;
       }
       // After the terminal's last column the cursor waits to wrap; where it
@@ -256,11 +405,47 @@ void TerminalDevice::Paint(const ScreenModel& screen) {
       column = last + 1;
     }
   }
+  AppendLineDrawing(false);
   shadowValid_ = true;
   paintedVersion_ = screen.version;
 }
 
+// On a terminal narrower than the screen the rows are cut while the program
+// runs; at the end the last screen is written out again as text, each row in
+// full with its colours, for the terminal to wrap, so no text is lost.
+void TerminalDevice::WriteLastScreenWrapped(const ScreenModel& screen) {
+  AppendLineDrawing(false);
+  out_.append(kClearBytes);
+  sgrKnown_ = false;
+  int lastRow = screen.row;
+  for (int row = lastRow + 1; row <= kScreenRows; ++row) {
+    if (RowTextEnd(screen, row) > 0) lastRow = row;
+  }
+  for (int row = 1; row <= lastRow; ++row) {
+    int end = RowTextEnd(screen, row);
+    if (row == screen.row) end = std::max(end, screen.column - 1);
+    for (int column = 1; column <= end; ++column) {
+      const Cell& cell = CellAt(screen, column, row);
+      AppendAttribute(cell.attribute);
+      AppendCell(cell.character);
+    }
+    AppendLineDrawing(false);
+    if (row < lastRow) {
+      // The line end in the terminal's own colours: a new row that scrolls
+      // in takes no colour from the text.
+      out_.append("\x1b[0m\r\n");
+      sgrKnown_ = false;
+    }
+  }
+  atLineStart_ = false;
+}
+
 void TerminalDevice::Flush(const ScreenModel& screen) {
+  if (plain_) {
+    WriteOut();  // the bell
+    plain_->Flush(screen);
+    return;
+  }
   if (!ready_ || finished_) return;
   lastScreen_ = &screen;
   unsigned resizes = ResizeSignalCount();
@@ -274,9 +459,12 @@ void TerminalDevice::Flush(const ScreenModel& screen) {
     }
   }
   if (fullScreen_) {
-    if (clearPending_ || !shadowValid_ || screen.version != paintedVersion_) Paint(screen);
+    if (clearPending_ || !shadowValid_ || screen.version != paintedVersion_ ||
+        ViewOffset(screen) != viewOffset_) {
+      Paint(screen);
+    }
     int column = std::clamp(screen.column, 1, std::min(kScreenColumns, columns_));
-    int row = std::clamp(screen.row, 1, std::min(kScreenRows, rows_));
+    int row = std::clamp(screen.row - viewOffset_, 1, std::min(kScreenRows, rows_));
     AppendMoveTo(column, row);
     atLineStart_ = column == 1;
   }
@@ -286,8 +474,13 @@ void TerminalDevice::Flush(const ScreenModel& screen) {
 void TerminalDevice::Finish(const ScreenModel& screen) {
   if (!ready_ || finished_) return;
   ToneOff();
-  Flush(screen);
-  Append(kResetBytes);
+  if (plain_) {
+    plain_->Finish(screen);
+  } else {
+    Flush(screen);
+    if (fullScreen_ && columns_ < kScreenColumns) WriteLastScreenWrapped(screen);
+    Append(resetBytes_);
+  }
   WriteOut();
   finished_ = true;
   DisarmRestore(fd_);
@@ -325,6 +518,11 @@ void TerminalDevice::ToneOff() {
 int TerminalDevice::ReadByte(int timeoutMs) {
   if (!ready_ || finished_) return kReadEndOfInput;
   if (inputNext_ < inputLength_) return input_[inputNext_++];
+  if (!earlyInput_.empty()) {
+    const auto first = static_cast<unsigned char>(earlyInput_.front());
+    earlyInput_.erase(0, 1);
+    return first;
+  }
   int got = ReadKeyBytes(fd_, input_.data(), input_.size(), timeoutMs, breaksSeen_);
   if (got == kReadTimeout && lastScreen_ != nullptr && ResizeSignalCount() != resizesSeen_) {
     // A window resized while the program waits for a key is repainted now.
@@ -339,9 +537,20 @@ int TerminalDevice::ReadByte(int timeoutMs) {
 void TerminalDevice::DiscardInput() {
   inputLength_ = 0;
   inputNext_ = 0;
+  earlyInput_.clear();
   if (ready_ && !finished_) tcflush(fd_, TCIFLUSH);
 }
 
 std::uint64_t TerminalDevice::NowMs() { return MonotonicMs(); }
 
-void TerminalDevice::SleepMs(int milliseconds) { SleepWholeMs(milliseconds); }
+void TerminalDevice::SleepMs(int milliseconds) {
+  // In short steps, so a window resized during the wait is repainted at
+  // once rather than when the wait ends.
+  const std::uint64_t deadline = MonotonicMs() + static_cast<std::uint64_t>(std::max(milliseconds, 0));
+  for (;;) {
+    if (lastScreen_ != nullptr && ResizeSignalCount() != resizesSeen_) Flush(*lastScreen_);
+    const std::uint64_t now = MonotonicMs();
+    if (now >= deadline) return;
+    SleepWholeMs(static_cast<int>(std::min<std::uint64_t>(deadline - now, kResizeCheckMs)));
+  }
+}

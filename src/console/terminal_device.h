@@ -1,26 +1,30 @@
-// The console device of a real terminal (xterm, tmux, the Linux console, SSH):
-// raw key input, DOS colours as the terminal's 16 colours, the character
-// stream inline until the first clear and from then on the 80x25 screen
-// painted at the top left and kept in step by painting only what changed.
+// The console device of a real terminal (xterm, tmux, the Linux console, SSH,
+// BBS terminals): raw key input, DOS colours as far as the terminal has
+// them, cells in the terminal's own encoding, the character stream inline
+// until the first clear and from then on the 80x25 screen painted at the top
+// left (a terminal of fewer rows shows the part that holds the cursor) and
+// kept in step by painting only what changed.
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include <termios.h>
 
 #include "console/console_device.h"
+#include "console/headless_device.h"
 #include "console/screen_model.h"
+#include "console/terminal_kind.h"
 
 class TerminalDevice : public ConsoleDevice {
  public:
   // Takes over the terminal on fd at once: raw mode without echo, Ctrl-C
-  // still a signal, Ctrl+\ and Ctrl+Z plain keys. The fd is closed at
-  // destruction when owned. brightAsBold shows colours 8-15 as bold plus the
-  // dark colour, for terminals without the bright colour codes (the Linux
-  // console).
-  TerminalDevice(int fd, bool ownsFd, bool brightAsBold);
+  // still a signal, Ctrl+\ and Ctrl+Z plain keys, the keypad in its
+  // application mode. The fd is closed at destruction when owned. A kind
+  // that still asks for the UTF-8 probe has it run here.
+  TerminalDevice(int fd, bool ownsFd, const TerminalKind& kind);
   ~TerminalDevice() override;
   TerminalDevice(const TerminalDevice&) = delete;
   TerminalDevice& operator=(const TerminalDevice&) = delete;
@@ -46,18 +50,32 @@ class TerminalDevice : public ConsoleDevice {
   std::uint64_t NowMs() override;
   void SleepMs(int milliseconds) override;
 
+  void BackgroundChosen() override { backgroundChosen_ = true; }
+  KeyCharset KeyCharacters() override { return kind_.keys; }
+
+  // The kind in use (after the probe).
+  const TerminalKind& Kind() const { return kind_; }
+
  private:
   void Append(std::string_view bytes);
   void AppendAttribute(std::uint8_t attribute);
+  void AppendCell(std::uint8_t ch);
+  void AppendLineDrawing(bool on);
   void AppendMoveTo(int column, int row);
   void WriteOut();
   void ReadSize();
+  bool ProbeUtf8();
+  bool AwaitCursorReport(int timeoutMs, int& column);
+  int ViewOffset(const ScreenModel& screen) const;
   void Paint(const ScreenModel& screen);
+  void WriteLastScreenWrapped(const ScreenModel& screen);
 
   int fd_;
   bool ownsFd_;
   termios saved_{};           // the modes to give back
-  bool brightAsBold_;
+  TerminalKind kind_;
+  std::string resetBytes_;    // colours, cursor, keypad and character set as they were
+  std::unique_ptr<HeadlessDevice> plain_;  // the screens as plain text (no cursor addressing)
   bool ready_ = false;
   bool finished_ = false;
   bool speaker_ = false;       // a Linux virtual console whose speaker answers
@@ -66,6 +84,9 @@ class TerminalDevice : public ConsoleDevice {
   std::string out_;            // bytes not yet written to the terminal
   bool sgrKnown_ = false;      // whether sgr_ is what the terminal uses now
   std::uint8_t sgr_ = 0;
+  bool sgrDefaultBackground_ = false;  // sgr_ was sent with the terminal's own background
+  bool backgroundChosen_ = false;      // the program has set a background
+  bool lineDrawing_ = false;   // the terminal is in its line-drawing set
   bool atLineStart_ = true;    // the terminal cursor stands in column 1
 
   // Full-screen mode: from the first clear on the model is painted.
@@ -76,8 +97,7 @@ class TerminalDevice : public ConsoleDevice {
   std::uint64_t paintedVersion_ = 0;
   int cursorColumn_ = 0;       // the terminal's cursor, 0 when not known
   int cursorRow_ = 0;
-  int placedColumn_ = 0;       // the model cursor last shown
-  int placedRow_ = 0;
+  int viewOffset_ = 0;         // model rows above the terminal's first row
   const ScreenModel* lastScreen_ = nullptr;  // for a repaint after a resize while waiting
 
   int rows_ = 24;              // the terminal's size
@@ -88,6 +108,7 @@ class TerminalDevice : public ConsoleDevice {
   std::array<unsigned char, 64> input_{};
   std::size_t inputLength_ = 0;
   std::size_t inputNext_ = 0;
+  std::string earlyInput_;     // keys typed while the probe waited for its answer
 };
 
 // Gives the terminal of the device in use back at a fatal signal: colours
@@ -95,6 +116,3 @@ class TerminalDevice : public ConsoleDevice {
 // the modes it had before. Async-signal-safe; does nothing without a device.
 void RestoreTerminalAfterSignal();
 
-// True when TERM names the Linux console, which may lack the bright colour
-// codes.
-bool TerminalWantsBoldBright();

@@ -26,6 +26,15 @@
 
 namespace {
 
+// The kinds the tests use: today's xterm (UTF-8, 16 colours, nothing sent at
+// start) and the same with 8 colours.
+TerminalKind Xterm() { return TerminalKind{}; }
+TerminalKind EightColors() {
+  TerminalKind kind;
+  kind.colors = ColorDepth::kEightBold;
+  return kind;
+}
+
 // A pseudo-terminal whose master side is read all the time by a thread, so
 // that a large paint never blocks the device under test.
 class Pty {
@@ -313,7 +322,7 @@ class TerminalDeviceTest : public ::testing::Test {
 };
 
 TEST_F(TerminalDeviceTest, RawModeKeepsCtrlCASignalAndPassesOtherKeys) {
-  TerminalDevice device(pty.slave(), false, false);
+  TerminalDevice device(pty.slave(), false, Xterm());
   ASSERT_TRUE(device.Ready());
   termios raw = ModesOf(pty.slave());
   EXPECT_EQ(raw.c_lflag & (ICANON | ECHO | IEXTEN), 0u);
@@ -334,7 +343,7 @@ TEST_F(TerminalDeviceTest, RawModeKeepsCtrlCASignalAndPassesOtherKeys) {
 }
 
 TEST_F(TerminalDeviceTest, ReadTimesOutDiscardsAndEndsWhenTheTerminalGoes) {
-  TerminalDevice device(pty.slave(), false, false);
+  TerminalDevice device(pty.slave(), false, Xterm());
   auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(device.ReadByte(60), kReadTimeout);
   EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(55));
@@ -355,11 +364,11 @@ TEST_F(TerminalDeviceTest, FinishRestoresTheModesAndTheColoursOnce) {
   termios before = ModesOf(pty.slave());
   ScreenModel screen;
   {
-    TerminalDevice device(pty.slave(), false, false);
+    TerminalDevice device(pty.slave(), false, Xterm());
     device.Glyph('A', 0x1E);
     device.Finish(screen);
     ExpectSameModes(before, ModesOf(pty.slave()));
-    EXPECT_EQ(pty.Take(), "\x1b[0;93;44mA\x1b[0m\x1b[?25h");
+    EXPECT_EQ(pty.Take(), "\x1b[0;93;49mA\x1b[0m\x1b[?25h");
     device.Finish(screen);
     device.Glyph('B', 0x07);
     device.Flush(screen);
@@ -368,17 +377,19 @@ TEST_F(TerminalDeviceTest, FinishRestoresTheModesAndTheColoursOnce) {
   EXPECT_EQ(pty.Take(), "");  // nothing more at destruction either
   {
     // A device dropped without Finish still gives the terminal back.
-    TerminalDevice device(pty.slave(), false, false);
+    TerminalDevice device(pty.slave(), false, Xterm());
   }
   ExpectSameModes(before, ModesOf(pty.slave()));
   EXPECT_EQ(pty.Take(), "\x1b[0m\x1b[?25h");
 }
 
 TEST_F(TerminalDeviceTest, StreamBeforeTheFirstClearShowsGlyphsAndColours) {
-  TerminalDevice device(pty.slave(), false, false);
+  TerminalDevice device(pty.slave(), false, Xterm());
   ScreenModel screen;
+  // The terminal's own background until the program sets one.
   device.Glyph('H', 0x07);
   device.Glyph('i', 0x07);
+  device.BackgroundChosen();
   device.Glyph(0x1b, 0x1E);  // an ESC in a name shows as its glyph
   device.Glyph(0xC9, 0x1F);
   device.Glyph(0xCD, 0x1F);
@@ -390,11 +401,11 @@ TEST_F(TerminalDeviceTest, StreamBeforeTheFirstClearShowsGlyphsAndColours) {
   device.Beep();
   EXPECT_EQ(pty.Take(), "") << "written before the flush";
   device.Flush(screen);
-  EXPECT_EQ(pty.Take(), "\x1b[0;37;40mHi\x1b[0;93;44m←\x1b[0;97;44m╔═\x1b[0;90;40m█\r\n\b\r\n\a");
+  EXPECT_EQ(pty.Take(), "\x1b[0;37;49mHi\x1b[0;93;44m←\x1b[0;97;44m╔═\x1b[0;90;40m█\r\n\b\r\n\a");
 }
 
 TEST_F(TerminalDeviceTest, NoByteOfTextReachesTheTerminalAsAControl) {
-  TerminalDevice device(pty.slave(), false, false);
+  TerminalDevice device(pty.slave(), false, Xterm());
   ScreenModel screen;
   std::string glyphs;
   for (unsigned b = 0; b < 256; ++b) {
@@ -440,7 +451,8 @@ TEST_F(TerminalDeviceTest, ColoursInDosOrder) {
   };
   ScreenModel screen;
   for (bool bold : {false, true}) {
-    TerminalDevice device(pty.slave(), false, bold);
+    TerminalDevice device(pty.slave(), false, bold ? EightColors() : Xterm());
+    device.BackgroundChosen();
     for (const Case& c : cases) {
       if (c.brightAsBold != bold) continue;
       device.Glyph('x', c.attribute);
@@ -454,7 +466,7 @@ TEST_F(TerminalDeviceTest, ColoursInDosOrder) {
 }
 
 TEST_F(TerminalDeviceTest, FirstClearKeepsTheStreamAndPaintsTheWholeScreen) {
-  TerminalDevice device(pty.slave(), false, false);
+  TerminalDevice device(pty.slave(), false, Xterm());
   ScreenModel screen = StatusLikeScreen();
   screen.column = 18;
   screen.row = 9;
@@ -465,7 +477,7 @@ TEST_F(TerminalDeviceTest, FirstClearKeepsTheStreamAndPaintsTheWholeScreen) {
   device.Glyph('x', 0x07);  // output events after the clear show through the model only
   device.Flush(screen);
   std::string written = pty.Take();
-  ASSERT_EQ(written.rfind("\x1b[0;37;40m$\r\n\x1b[0m\x1b[H\x1b[2J", 0), 0u) << Printable(written);
+  ASSERT_EQ(written.rfind("\x1b[0;37;49m$\r\n\x1b[0m\x1b[H\x1b[2J", 0), 0u) << Printable(written);
 
   VirtualTerminal terminal(25, 80);
   terminal.Feed(written);
@@ -482,7 +494,7 @@ TEST_F(TerminalDeviceTest, FirstClearKeepsTheStreamAndPaintsTheWholeScreen) {
 }
 
 TEST_F(TerminalDeviceTest, UpdatesPaintOnlyWhatChanged) {
-  TerminalDevice device(pty.slave(), false, false);
+  TerminalDevice device(pty.slave(), false, Xterm());
   ScreenModel screen = StatusLikeScreen();
   VirtualTerminal terminal(25, 80);
   device.Cleared(screen);
@@ -533,7 +545,7 @@ TEST_F(TerminalDeviceTest, UpdatesPaintOnlyWhatChanged) {
 
 TEST_F(TerminalDeviceTest, FinishInFullScreenLeavesTheCursorAtTheModelCursor) {
   termios before = ModesOf(pty.slave());
-  TerminalDevice device(pty.slave(), false, false);
+  TerminalDevice device(pty.slave(), false, Xterm());
   ScreenModel screen;
   device.Cleared(screen);
   ModelClear(screen);
@@ -546,18 +558,31 @@ TEST_F(TerminalDeviceTest, FinishInFullScreenLeavesTheCursorAtTheModelCursor) {
   ExpectSameModes(before, ModesOf(pty.slave()));
 }
 
-TEST(TerminalDeviceSizes, TheScreenIsClippedToTheTerminalWithoutScrolling) {
+TEST(TerminalDeviceSizes, TheScreenIsClippedToTheTerminalAndShowsTheCursorsRows) {
+  // A terminal of fewer rows shows the top rows while the cursor is above
+  // its last row, and the rows down to the cursor's once it is below; a
+  // cursor on an empty row 25 (after the status screen's last line) does
+  // not count.
   struct Case {
     int rows, columns;
+    int cursorRow;
+    bool row25Text;
+    int offset;  // model rows above the terminal's first
   };
-  const Case cases[] = {{25, 80}, {24, 80}, {30, 100}, {20, 40}, {1, 10}};
+  const Case cases[] = {{25, 80, 25, true, 0},  {24, 80, 25, true, 1},  {24, 80, 24, true, 0},
+                        {24, 80, 25, false, 0}, {30, 100, 25, true, 0}, {20, 40, 25, true, 5},
+                        {20, 40, 19, true, 0},  {20, 40, 22, true, 2},  {1, 10, 25, true, 24}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::to_string(c.rows) + "x" + std::to_string(c.columns));
+    SCOPED_TRACE(std::to_string(c.rows) + "x" + std::to_string(c.columns) + " cursor on row " +
+                 std::to_string(c.cursorRow) + (c.row25Text ? "" : ", row 25 empty"));
     Pty pty(c.rows, c.columns);
-    TerminalDevice device(pty.slave(), false, false);
+    TerminalDevice device(pty.slave(), false, Xterm());
     ScreenModel screen = StatusLikeScreen();
-    screen.column = 80;
-    screen.row = 25;
+    if (!c.row25Text) {
+      ModelStoreCells(screen, 1, 25, 0x07, reinterpret_cast<const std::uint8_t*>(std::string(80, ' ').data()), 80);
+    }
+    screen.column = c.columns >= 80 ? 80 : 1;
+    screen.row = c.cursorRow;
     device.Cleared(screen);
     device.Flush(screen);
     std::string written = pty.Take();
@@ -567,19 +592,41 @@ TEST(TerminalDeviceSizes, TheScreenIsClippedToTheTerminalWithoutScrolling) {
     EXPECT_EQ(terminal.scrolls, 0);
     const int rows = std::min(25, c.rows), columns = std::min(80, c.columns);
     for (int row = 1; row <= rows; ++row) {
-      EXPECT_EQ(terminal.Row(row, columns), ModelRow(screen, row, columns)) << "row " << row;
+      EXPECT_EQ(terminal.Row(row, columns), ModelRow(screen, row + c.offset, columns)) << "row " << row;
     }
     EXPECT_EQ(terminal.cellsWritten, rows * columns);
-    if (c.rows < 25) {
-      EXPECT_EQ(written.find("MARKER"), std::string::npos);
-    }
-    EXPECT_EQ(terminal.cursorColumn, columns);
-    EXPECT_EQ(terminal.cursorRow, rows);
+    EXPECT_EQ(terminal.cursorColumn, std::min(screen.column, columns));
+    EXPECT_EQ(terminal.cursorRow, c.cursorRow - c.offset > rows ? rows : c.cursorRow - c.offset);
   }
 }
 
+TEST_F(TerminalDeviceTest, TheViewMovesWithTheCursorOnA24RowTerminal) {
+  pty.Resize(24, 80);
+  TerminalDevice device(pty.slave(), false, Xterm());
+  ScreenModel screen = StatusLikeScreen();
+  screen.row = 19;
+  device.Cleared(screen);
+  device.Flush(screen);
+  VirtualTerminal terminal(24, 80);
+  terminal.Feed(pty.Take());
+  EXPECT_EQ(terminal.Row(1, 80), ModelRow(screen, 1, 80));
+  // The cursor goes down to row 25: the whole view moves up by one row,
+  // and back when the cursor returns.
+  screen.row = 25;
+  device.Flush(screen);
+  terminal.Feed(pty.Take());
+  for (int row = 1; row <= 24; ++row) EXPECT_EQ(terminal.Row(row, 80), ModelRow(screen, row + 1, 80)) << row;
+  EXPECT_EQ(terminal.cursorRow, 24);
+  screen.row = 11;
+  device.Flush(screen);
+  terminal.Feed(pty.Take());
+  for (int row = 1; row <= 24; ++row) EXPECT_EQ(terminal.Row(row, 80), ModelRow(screen, row, 80)) << row;
+  EXPECT_EQ(terminal.cursorRow, 11);
+  EXPECT_TRUE(terminal.errors.empty()) << terminal.errors.front();
+}
+
 TEST_F(TerminalDeviceTest, AResizedWindowIsPaintedAfreshToItsNewSize) {
-  TerminalDevice device(pty.slave(), false, false);
+  TerminalDevice device(pty.slave(), false, Xterm());
   ScreenModel screen = StatusLikeScreen();
   device.Cleared(screen);
   device.Flush(screen);
@@ -608,7 +655,7 @@ TEST_F(TerminalDeviceTest, AResizedWindowIsPaintedAfreshToItsNewSize) {
 }
 
 TEST_F(TerminalDeviceTest, ToneWithoutASpeakerIsTheBell) {
-  TerminalDevice device(pty.slave(), false, false);
+  TerminalDevice device(pty.slave(), false, Xterm());
   ScreenModel screen;
   device.ToneOn(18);
   device.ToneOn(500);
@@ -636,7 +683,7 @@ TEST(TerminalDeviceSignals, FatalSignalsGiveTheTerminalBack) {
       int quiet = open("/dev/null", O_WRONLY);  // a sanitizer's report of the fault
       dup2(quiet, 2);
       InstallConsoleSignalHandlers(true);
-      TerminalDevice device(pty.slave(), false, false);
+      TerminalDevice device(pty.slave(), false, Xterm());
       ScreenModel screen;
       device.Glyph('x', 0x07);
       device.Flush(screen);

@@ -84,10 +84,25 @@ std::string BannerLine() { return std::string("TARV PRO Version 2.10 ") + kBanne
 
 void ProgramInTerminal::StartProgram(const std::vector<std::string>& args, int rows,
                                      const std::string& mark) {
-  std::vector<std::string> command = {kProgramPath};
-  command.insert(command.end(), args.begin(), args.end());
+  TerminalSetup terminal;
+  terminal.rows = rows;
+  terminal.markAfterExit = mark;
+  StartProgramIn(terminal, args);
+}
+
+void ProgramInTerminal::StartProgramIn(const TerminalSetup& terminal, const std::vector<std::string>& args) {
+  TmuxLaunch launch;
+  launch.command = {kProgramPath};
+  launch.command.insert(launch.command.end(), args.begin(), args.end());
+  launch.workDir = dir.path();
+  launch.columns = terminal.columns;
+  launch.rows = terminal.rows;
+  launch.environment = terminal.environment;
+  launch.utf8 = terminal.utf8;
+  launch.recordOutput = terminal.recordOutput;
+  launch.markAfterExit = terminal.markAfterExit;
   startedMs = MonotonicMs();
-  StartTmuxSession(session, TmuxLaunch{command, dir.path(), 80, rows, mark});
+  StartTmuxSession(session, launch);
 }
 
 CapturedScreen ProgramInTerminal::ScreenWith(const std::string& text) {

@@ -43,6 +43,16 @@ std::string LogText(const std::vector<std::string>& lines);
 // "TARV PRO Version 2.10 " and the banner notice.
 std::string BannerLine();
 
+// The terminal a test runs the program in, beyond the usual 80x25 UTF-8 one.
+struct TerminalSetup {
+  int columns = 80;
+  int rows = 25;
+  std::vector<std::string> environment;  // "TERM=ansi", "LC_ALL=C" ...
+  bool utf8 = true;                      // tmux -u
+  bool recordOutput = false;             // keep the bytes the program writes
+  std::string markAfterExit;             // see TmuxLaunch
+};
+
 // The program in an 80-column tmux window, run in the test's own directory.
 struct ProgramInTerminal : testing::Test {
   ScopedTempDir dir;
@@ -51,6 +61,7 @@ struct ProgramInTerminal : testing::Test {
 
   // mark: printed by the shell after the program's end (see TmuxLaunch).
   void StartProgram(const std::vector<std::string>& args, int rows = 25, const std::string& mark = "");
+  void StartProgramIn(const TerminalSetup& terminal, const std::vector<std::string>& args);
   // Waits for the text; on timeout the test fails and shows the screen.
   CapturedScreen ScreenWith(const std::string& text);
   // Waits for the end; on timeout the test fails and shows the screen.

@@ -79,7 +79,12 @@ struct HarnessFixture : testing::Test {
   ScopedTempDir dir;
   TmuxSession session;
   void Start(const std::string& shellCommand, int rows = 25, const std::string& mark = "") {
-    StartTmuxSession(session, TmuxLaunch{{"sh", "-c", shellCommand}, dir.path(), 80, rows, mark});
+    TmuxLaunch launch;
+    launch.command = {"sh", "-c", shellCommand};
+    launch.workDir = dir.path();
+    launch.rows = rows;
+    launch.markAfterExit = mark;
+    StartTmuxSession(session, launch);
   }
 };
 

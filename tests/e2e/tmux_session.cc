@@ -44,7 +44,9 @@ static std::string UniqueSocketName() {
 
 // Runs one tmux command on the session's server; throws when it fails.
 static std::string Tmux(const TmuxSession& session, std::vector<std::string> args) {
-  std::vector<std::string> full = {"tmux", "-u", "-f", "/dev/null", "-L", session.socket};
+  std::vector<std::string> full = {"tmux"};
+  if (session.utf8) full.push_back("-u");
+  full.insert(full.end(), {"-f", "/dev/null", "-L", session.socket});
   full.insert(full.end(), args.begin(), args.end());
   ProcessOptions options;
   options.errorFile = session.stateDir + "/tmux.err";
@@ -67,12 +69,17 @@ void StartTmuxSession(TmuxSession& session, const TmuxLaunch& launch) {
   session.socket = UniqueSocketName();
   session.columns = launch.columns;
   session.rows = launch.rows;
+  session.utf8 = launch.utf8;
 
   // The wrapper holds the program back until the window has its final size,
   // records the exit code and the terminal's modes afterwards, and keeps the
   // pane (and what the program left on it) alive until the server is killed.
   const std::string state = ShellQuote(session.stateDir);
   std::string program;
+  if (!launch.environment.empty()) {
+    program = "env ";
+    for (const std::string& setting : launch.environment) program += ShellQuote(setting) + " ";
+  }
   for (const std::string& word : launch.command) program += ShellQuote(word) + " ";
   std::ofstream script(session.stateDir + "/run.sh");
   script << "tmux -L " << ShellQuote(session.socket) << " wait-for " << kStartChannel << "\n"
@@ -105,6 +112,9 @@ void StartTmuxSession(TmuxSession& session, const TmuxLaunch& launch) {
   const std::string shown = Tmux(session, {"display-message", "-p", "-t", "e2e", "#{pane_width}x#{pane_height}"});
   if (shown != size + "\n") {
     throw std::runtime_error("the window is " + shown + " instead of " + size);
+  }
+  if (launch.recordOutput) {
+    Tmux(session, {"pipe-pane", "-o", "-t", "e2e", "cat >> " + ShellQuote(session.stateDir + "/output")});
   }
   Tmux(session, {"wait-for", "-S", kStartChannel});
 }
@@ -168,6 +178,36 @@ bool WaitForText(TmuxSession& session, const std::string& text, CapturedScreen* 
   return WaitForScreen(
       session, [&](const CapturedScreen& screen) { return ScreenContains(screen, text); }, last,
       timeoutMs);
+}
+
+std::vector<std::string> CaptureJoinedLines(TmuxSession& session) {
+  const std::string text = Tmux(session, {"capture-pane", "-p", "-J", "-S", "-", "-t", "e2e"});
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+void ResizeWindow(TmuxSession& session, int columns, int rows) {
+  Tmux(session, {"resize-window", "-t", "e2e", "-x", std::to_string(columns), "-y", std::to_string(rows)});
+  session.columns = columns;
+  session.rows = rows;
+}
+
+std::string RecordedOutput(TmuxSession& session) {
+  const std::string path = session.stateDir + "/output";
+  std::string last = ReadWhole(path);
+  // The pipe's reader may still be writing: wait until a quiet moment.
+  for (int quiet = 0; quiet < 4;) {
+    usleep(kPollMs * 1000);
+    std::string now = ReadWhole(path);
+    quiet = now.size() == last.size() ? quiet + 1 : 0;
+    last = std::move(now);
+  }
+  return last;
 }
 
 std::optional<int> ExitCode(const TmuxSession& session) {

@@ -19,6 +19,13 @@ struct TmuxLaunch {
   // Printed by the shell once the program has ended, to see where the
   // program left the cursor and in which colours (empty: nothing).
   std::string markAfterExit;
+  // "NAME=value" settings for the program alone (TERM, LC_ALL ...).
+  std::vector<std::string> environment;
+  // tmux told that its terminal takes UTF-8 (-u), as without a UTF-8 locale
+  // it otherwise assumes it does not.
+  bool utf8 = true;
+  // Every byte the program writes to the pane is kept (pipe-pane).
+  bool recordOutput = false;
 };
 
 // One tmux server, its window and the harness's own files (kept apart from
@@ -29,6 +36,7 @@ struct TmuxSession {
   std::string stateDir;  // wrapper script, exit code, terminal modes
   int columns = 80;
   int rows = 25;
+  bool utf8 = true;
   bool running = false;
   TmuxSession() = default;
   TmuxSession(const TmuxSession&) = delete;
@@ -62,6 +70,17 @@ bool WaitForScreen(TmuxSession& session, const std::function<bool(const Captured
 bool WaitForText(TmuxSession& session, const std::string& text, CapturedScreen* last = nullptr,
                  int timeoutMs = kE2eTimeoutMs);
 bool ScreenContains(const CapturedScreen& screen, const std::string& text);
+
+// The pane's text with its history, rows the terminal wrapped joined back
+// into the lines they were written as (capture-pane -J), one per element.
+std::vector<std::string> CaptureJoinedLines(TmuxSession& session);
+
+// Changes the window's size while the program runs.
+void ResizeWindow(TmuxSession& session, int columns, int rows);
+
+// The bytes the program wrote to the pane (with recordOutput), once they
+// have stopped coming.
+std::string RecordedOutput(TmuxSession& session);
 
 // The program's exit code once it has ended (empty while it runs).
 std::optional<int> ExitCode(const TmuxSession& session);
