@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "console/console.h"
+#include "console/headless_device.h"
 #include "dos/command_line.h"
 #include "rewrite/prompt_file_generator.h"
 #include "rewrite/prompt_record.h"
@@ -132,14 +134,30 @@ void BM_PlainCopyWithEndTest(benchmark::State& state) {
   ReportSize(state, megabytes);
 }
 
-// One step of the progress mark on the headless console.
-void BM_MarkStep(benchmark::State& state) {
-  EnterScratch();
+// One step of the progress mark once the status screen is drawn (after a
+// clear), on the scripted console and on the real headless device, whose
+// clock is read at every write; nothing needs painting at a step.
+void MarkSteps(benchmark::State& state) {
+  ClearScreen();
   MoveCursor(18, 9);
   for (auto _ : state) {
     WriteText("\x08\xDB");
   }
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
+}
+
+void BM_MarkStep(benchmark::State& state) {
+  EnterScratch();
+  MarkSteps(state);
+}
+
+void BM_MarkStepHeadless(benchmark::State& state) {
+  EnterScratch();
+  static HeadlessDevice device(open("/dev/null", O_WRONLY | O_CLOEXEC), -1);
+  ShutdownConsole();
+  InitConsole(&device);
+  MarkSteps(state);
+  StartScriptedConsole();
 }
 
 void BM_ReplaceSymbol(benchmark::State& state) {
@@ -159,6 +177,25 @@ void BM_ReplaceSymbol(benchmark::State& state) {
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * texts.size()));
 }
 
+// The pass's own call: each record's text replaced where it lies, in a
+// copy of the record as the pass has it after the read.
+void BM_ReplaceSymbolInPlace(benchmark::State& state) {
+  PromptGenerator generator;
+  SeedPromptGenerator(generator, kSeed);
+  std::vector<PromptRecord> records;
+  for (int i = 0; i < 10000; ++i) records.push_back(NextPromptRecord(generator));
+  PromptRecord work;
+  for (auto _ : state) {
+    for (const PromptRecord& record : records) {
+      work = record;
+      const std::size_t length = std::min<std::size_t>(work.bytes[0], kPromptTextCapacity);
+      ReplaceSymbolInPlace(reinterpret_cast<char*>(work.bytes.data() + 1), length, "@0E@", "@07@");
+      benchmark::DoNotOptimize(work);
+    }
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * records.size()));
+}
+
 // Pass and copy side by side for each size, small first, so the resident
 // size after the small pass is the baseline the large one is held to.
 BENCHMARK(BM_RewritePass)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -167,7 +204,9 @@ BENCHMARK(BM_RewritePass)->Arg(20)->Unit(benchmark::kMillisecond)->UseRealTime()
 BENCHMARK(BM_PlainCopy)->Arg(20)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PlainCopyWithEndTest)->Arg(20)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_MarkStep);
+BENCHMARK(BM_MarkStepHeadless);
 BENCHMARK(BM_ReplaceSymbol)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ReplaceSymbolInPlace)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

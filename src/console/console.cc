@@ -17,6 +17,7 @@ constexpr std::uint64_t kFlushIntervalMs = 40;
 ScreenModel gScreen;
 ConsoleDevice* gDevice = nullptr;
 bool gFinished = true;  // the device has had its Finish (or there is none)
+bool gStreaming = true;  // no clear yet: the device is shown the character stream
 KeyDecoder gDecoder;
 int gPendingScanCode = -1;  // the second half of a key without a character
 volatile std::sig_atomic_t gBreakRequested = 0;
@@ -38,6 +39,11 @@ void PutChar(std::uint8_t ch) {
   const int column = gScreen.column;
   ModelPutChar(gScreen, ch);
   if (gDevice == nullptr) return;
+  if (!gStreaming) {
+    // The device shows the model from now on; only the bell is an event.
+    if (ch == 7) gDevice->Beep();
+    return;
+  }
   switch (ch) {
     case 7:
       gDevice->Beep();
@@ -99,6 +105,7 @@ void InitConsole(ConsoleDevice* device) {
   if (device == nullptr) device = OpenPlatformConsoleDevice();
   gDevice = device;
   gFinished = false;
+  gStreaming = true;
   if (device != nullptr) {
     gDecoder.charset = device->KeyCharacters();
     gScreen.attribute = static_cast<std::uint8_t>(device->StartAttribute() & 0x7F);
@@ -125,6 +132,7 @@ void SetTextBackground(int color) {
 
 void ClearScreen() {
   if (gDevice != nullptr) gDevice->Cleared(gScreen);
+  gStreaming = false;
   ModelClear(gScreen);
 }
 

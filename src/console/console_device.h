@@ -19,7 +19,8 @@ class ConsoleDevice {
 
   // Output events, in the order the console acts. Until the first clear the
   // device sees the character stream (Glyph, Control, Wrap); from the first
-  // Cleared on it shows the model itself at Flush.
+  // Cleared on it shows the model itself at Flush, and the console no longer
+  // sends the stream, so a write that only changes the model costs no calls.
   virtual void Glyph(std::uint8_t ch, std::uint8_t attribute) = 0;  // stored at the cursor
   virtual void Control(std::uint8_t code) = 0;  // 8, 10 or 13 acted on
   virtual void Wrap() = 0;                      // cursor went from column 80 to the next row
@@ -39,7 +40,9 @@ class ConsoleDevice {
   // Empties the keyboard buffer.
   virtual void DiscardInput() = 0;
 
-  // The clock: a monotonic time in milliseconds, and a timed wait.
+  // The clock: a monotonic time in milliseconds, and a timed wait. The time
+  // only paces the flushes and is asked for at every write, so a cheap clock
+  // that steps every few milliseconds will do.
   virtual std::uint64_t NowMs() = 0;
   virtual void SleepMs(int milliseconds) = 0;
 

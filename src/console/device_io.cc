@@ -45,6 +45,17 @@ std::uint64_t MonotonicMs() {
          static_cast<std::uint64_t>(now.tv_nsec / 1000000);
 }
 
+std::uint64_t CoarseMonotonicMs() {
+#ifdef CLOCK_MONOTONIC_COARSE
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+  return static_cast<std::uint64_t>(now.tv_sec) * 1000u +
+         static_cast<std::uint64_t>(now.tv_nsec / 1000000);
+#else
+  return MonotonicMs();
+#endif
+}
+
 void SleepWholeMs(int milliseconds) {
   if (milliseconds <= 0) return;
   timespec left{milliseconds / 1000, static_cast<long>(milliseconds % 1000) * 1000000L};

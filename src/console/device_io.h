@@ -12,6 +12,10 @@
 void WriteAllBytes(int fd, std::string_view bytes);
 
 std::uint64_t MonotonicMs();
+// The same from the coarse clock, which is read several times faster and
+// steps every few milliseconds: enough to pace the screen's flushes, which
+// ask for it at every console write.
+std::uint64_t CoarseMonotonicMs();
 // Sleeps the whole time, resuming after signals.
 void SleepWholeMs(int milliseconds);
 

@@ -100,6 +100,6 @@ void HeadlessDevice::DiscardInput() {
   if (isatty(inputFd_) == 1) tcflush(inputFd_, TCIFLUSH);
 }
 
-std::uint64_t HeadlessDevice::NowMs() { return MonotonicMs(); }
+std::uint64_t HeadlessDevice::NowMs() { return CoarseMonotonicMs(); }
 
 void HeadlessDevice::SleepMs(int milliseconds) { SleepWholeMs(milliseconds); }

@@ -541,7 +541,7 @@ void TerminalDevice::DiscardInput() {
   if (ready_ && !finished_) tcflush(fd_, TCIFLUSH);
 }
 
-std::uint64_t TerminalDevice::NowMs() { return MonotonicMs(); }
+std::uint64_t TerminalDevice::NowMs() { return CoarseMonotonicMs(); }
 
 void TerminalDevice::SleepMs(int milliseconds) {
   // In short steps, so a window resized during the wait is repainted at

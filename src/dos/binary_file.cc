@@ -30,7 +30,8 @@ constexpr std::size_t kPendingRuns = 8;
 // One open file's buffer. Reading: data[next, filled) are the file's bytes
 // from the position on. Writing: data[0, pending) go to the file from offset
 // start on. Never both at once. What the stop flush reads from a signal
-// handler is atomic, and pending grows only after the bytes are in.
+// handler is atomic, and pending grows only after the bytes are in (the
+// handler runs on the same thread, so release order is all it needs).
 struct BinaryBuffer {
   std::atomic<bool> inUse{false};
   std::atomic<int> fd{-1};
@@ -105,14 +106,15 @@ ErrorPlace PlaceOfByte(const BinaryBuffer& held, std::size_t offset) {
 // of the write that handed over the first byte that did not go out.
 void SendPending(BinaryFile& file) {
   BinaryBuffer& held = *file.buffer;
-  const std::size_t pending = held.pending.load();
+  const std::size_t pending = held.pending.load(std::memory_order_relaxed);
   if (pending == 0) return;
   std::size_t done = 0;
   const int err = WriteAll(file.fd, held.data, pending, done);
   // Emptied before any stop, which would otherwise send the bytes again;
   // pending first, so a stop in between sees nothing left to send.
-  held.pending.store(0);
-  held.start.store(held.start.load() + static_cast<std::int64_t>(done));
+  held.pending.store(0, std::memory_order_release);
+  held.start.store(held.start.load(std::memory_order_relaxed) + static_cast<std::int64_t>(done),
+                   std::memory_order_release);
   if (err != 0) FailFileCall(err, file.name, PlaceOfByte(held, done));
 }
 
@@ -220,7 +222,7 @@ std::size_t ReadBinary(BinaryFile& file, void* buffer, std::size_t count, ErrorP
 std::size_t WriteBinary(BinaryFile& file, const void* buffer, std::size_t count, ErrorPlace place) {
   BinaryBuffer& held = OpenBuffer(file, place);
   DropReadAhead(file, place);
-  std::size_t pending = held.pending.load();
+  std::size_t pending = held.pending.load(std::memory_order_relaxed);
   bool newRun = pending == 0 || !SamePlace(held.runs[held.runCount - 1].place, place);
   if (pending + count > kBinaryBufferSize || (newRun && held.runCount == kPendingRuns)) {
     SendPending(file);
@@ -232,13 +234,13 @@ std::size_t WriteBinary(BinaryFile& file, const void* buffer, std::size_t count,
     WriteWhole(file.fd, buffer, count, file.name, place);
   } else {
     if (pending == 0) {
-      held.start.store(file.position);
+      held.start.store(file.position, std::memory_order_release);
       held.runCount = 0;
     }
     if (newRun) held.runs[held.runCount++] = PendingRun{pending, place};
     std::memcpy(held.data + pending, buffer, count);
     // Counted only once copied, so a stop sends out whole writes only.
-    held.pending.store(pending + count);
+    held.pending.store(pending + count, std::memory_order_release);
   }
   file.position += static_cast<std::int64_t>(count);
   if (file.knownSize >= 0 && file.position > file.knownSize) file.knownSize = file.position;
@@ -282,7 +284,7 @@ void CloseBinary(BinaryFile& file, ErrorPlace place) {
 void FlushBinaryFilesAtStop() {
   for (BinaryBuffer& held : gBuffers) {
     if (!held.inUse.load()) continue;
-    const std::size_t pending = held.pending.load();
+    const std::size_t pending = held.pending.load(std::memory_order_acquire);
     if (pending == 0) continue;
     // Whatever a flush cut short by this stop already sent has moved the
     // file's offset; only the rest goes out.

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <random>
 #include <string>
 
 namespace {
@@ -69,6 +71,71 @@ TEST(ReplaceSymbol, HandlesTextsAndSymbolsOfFullShortTextLength) {
   const std::string symbol2(255, 'b');
   EXPECT_EQ(ReplaceSymbol(text, symbol1, symbol2), symbol2);
   EXPECT_EQ(ReplaceSymbol(text.substr(0, 254), symbol1, symbol2), text.substr(0, 254));
+}
+
+// The scan written out plainly, step by step, positions counting from 1: what
+// the quick scan of the program is compared with.
+std::string ReferenceReplace(std::string t, const std::string& f, const std::string& r) {
+  const std::size_t m = f.size();
+  if (m == 0) return t;
+  auto compared = [](char ch) {
+    const auto byte = static_cast<std::uint8_t>(ch);
+    return (byte >= 'a' && byte <= 'z') ? static_cast<std::uint8_t>(byte - 32) : byte;
+  };
+  std::size_t j = 1;
+  for (std::size_t i = 1; i <= t.size(); ++i) {
+    for (;;) {
+      const bool equal = compared(t[i - 1]) == static_cast<std::uint8_t>(f[j - 1]);
+      if (equal && j == m) {
+        for (std::size_t k = 1; k <= m; ++k) {
+          if (k <= r.size()) t[i - m + k - 1] = r[k - 1];
+        }
+        j = 1;
+      } else if (equal) {
+        ++j;
+      } else if (j == 2) {
+        j = 1;
+        continue;  // the same character again, as a first character
+      } else {
+        j = 1;
+      }
+      break;
+    }
+  }
+  return t;
+}
+
+// Texts and symbols drawn from a few characters, so that occurrences, near
+// misses and failed partial matches come often, in both letter cases and
+// with code page letters from 80h up.
+TEST(ReplaceSymbol, AgreesWithThePlainScanOnRandomTexts) {
+  std::mt19937 random(390);
+  const std::string alphabet = "@@@0EeAaBb#\x82\x90 ";
+  auto draw = [&](std::size_t length) {
+    std::string text;
+    for (std::size_t i = 0; i < length; ++i) text += alphabet[random() % alphabet.size()];
+    return text;
+  };
+  for (int round = 0; round < 200000; ++round) {
+    const std::string text = draw(random() % 40 == 0 ? 160 : random() % 24);
+    std::string symbol1 = draw(random() % 5);
+    // Mostly capitals in symbol 1, so that replacements happen.
+    if (random() % 4 != 0) {
+      for (char& ch : symbol1) {
+        if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 32);
+      }
+    }
+    const std::string symbol2 = draw(random() % 6);
+    ASSERT_EQ(ReplaceSymbol(text, symbol1, symbol2), ReferenceReplace(text, symbol1, symbol2))
+        << "text \"" << text << "\", symbol 1 \"" << symbol1 << "\", symbol 2 \"" << symbol2 << "\"";
+  }
+}
+
+// The reference itself gives the table's answers, so the two cannot agree on
+// a wrong reading of the rules.
+TEST_P(ReplaceSymbolTable, ThePlainScanGivesTheSameText) {
+  const ReplaceCase& c = GetParam();
+  EXPECT_EQ(ReferenceReplace(c.text, c.symbol1, c.symbol2), c.result);
 }
 
 }  // namespace

@@ -45,10 +45,10 @@ static void RewriteRecord(std::size_t bytesRead, const ShortText& symbol1, const
   if (bytesRead == 0) return;
   const std::size_t length = std::min<std::size_t>(record.bytes[0], kPromptTextCapacity);
   const std::size_t searched = std::min(length, bytesRead - 1);
-  auto* characters = reinterpret_cast<const char*>(record.bytes.data() + 1);
-  const ShortText result = ReplaceSymbol(ShortText(characters, searched), symbol1, symbol2);
+  // The text is replaced where it lies: the result has its length, so it
+  // would be copied back to the very same bytes.
+  ReplaceSymbolInPlace(reinterpret_cast<char*>(record.bytes.data() + 1), searched, symbol1, symbol2);
   record.bytes[0] = static_cast<std::uint8_t>(length);
-  std::copy(result.begin(), result.end(), record.bytes.begin() + 1);
 }
 
 void RewritePromptFile(const ProgressCadence& cadence) {
