@@ -710,3 +710,65 @@ TEST(TerminalDeviceSignals, FatalSignalsGiveTheTerminalBack) {
 }
 
 }  // namespace
+
+namespace {
+
+// A Latin-1 terminal with screen's strings: keypad and line-drawing set.
+TerminalKind ScreenLatin1() {
+  TerminalFacts facts;
+  facts.term = "screen";
+  facts.locale = "fr_FR.ISO-8859-1";
+  facts.entryFound = true;
+  facts.colors = 8;
+  facts.acsc = "++,,--..00``aaffgghhiijjkkllmmnnooppqqrrssttuuvvwwxxyyzz{{||}}~~";
+  facts.enableLineDrawing = "\x1b(B\x1b)0";
+  facts.enterLineDrawing = "\x0e";
+  facts.leaveLineDrawing = "\x0f";
+  facts.keypadOn = "\x1b[?1h\x1b=";
+  facts.keypadOff = "\x1b[?1l\x1b>";
+  return ChooseTerminalKind(facts);
+}
+
+TEST_F(TerminalDeviceTest, KeypadAndLineDrawingAreSwitchedOnAndGivenBack) {
+  termios before = ModesOf(pty.slave());
+  ScreenModel screen;
+  {
+    TerminalDevice device(pty.slave(), false, ScreenLatin1());
+    EXPECT_EQ(pty.Take(), "\x1b[?1h\x1b=\x1b(B\x1b)0");
+    device.BackgroundChosen();
+    for (int ch : {0xC9, 0xCD, 0x41, 0x82, 0xDB}) device.Glyph(static_cast<std::uint8_t>(ch), 0x1F);
+    device.Finish(screen);
+    // The frame in the line-drawing set, the letter as Latin-1, then the
+    // set, the colours and the keypad given back.
+    EXPECT_EQ(pty.Take(), "\x1b[0;1;37;44m\x0elq\x0f" "A\xE9\x0e" "0\x1b[0m\x1b[?25h\x0f\x1b[?1l\x1b>");
+  }
+  ExpectSameModes(before, ModesOf(pty.slave()));
+  {
+    // Dropped without Finish: the same restoring bytes.
+    TerminalDevice device(pty.slave(), false, ScreenLatin1());
+    pty.Take();
+  }
+  EXPECT_EQ(pty.Take(), "\x1b[0m\x1b[?25h\x0f\x1b[?1l\x1b>");
+}
+
+TEST_F(TerminalDeviceTest, NarrowTerminalGetsTheLastScreenWrittenOutWhole) {
+  pty.Resize(25, 40);
+  TerminalDevice device(pty.slave(), false, Xterm());
+  ScreenModel screen;
+  device.Cleared(screen);
+  ModelClear(screen);
+  const std::string longRow = "Support: a row of sixty characters that the terminal wraps..";
+  ModelStoreCells(screen, 1, 1, 0x07, reinterpret_cast<const std::uint8_t*>(longRow.data()), longRow.size());
+  ModelStoreCells(screen, 1, 2, 0x07, reinterpret_cast<const std::uint8_t*>("end"), 3);
+  screen.column = 1;
+  screen.row = 3;
+  device.Flush(screen);
+  pty.Take();
+  device.Finish(screen);
+  const std::string written = pty.Take();
+  EXPECT_EQ(written, "\x1b[0m\x1b[H\x1b[2J\x1b[0;37;40m" + longRow + "\x1b[0m\r\n\x1b[0;37;40mend\x1b[0m\r\n" +
+                         "\x1b[0m\x1b[?25h")
+      << Printable(written);
+}
+
+}  // namespace
