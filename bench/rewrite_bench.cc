@@ -47,7 +47,7 @@ std::size_t RecordsFor(std::int64_t megabytes) {
 // The prompt file of the given size, generated once, named after its size.
 std::string PromptFileOf(std::int64_t megabytes) {
   EnterScratch();
-  const std::string name = "P" + std::to_string(megabytes) + "MB.DAT";
+  const std::string name = std::string("P").append(std::to_string(megabytes)).append("MB.DAT");
   if (access(name.c_str(), F_OK) != 0 && !WritePromptFile(name, RecordsFor(megabytes), kSeed)) {
     std::perror(name.c_str());
     std::exit(1);

@@ -221,7 +221,7 @@ class RecordingDevice : public ScriptedConsoleDevice {
     std::snprintf(text, sizeof text, "G%c/%02X", ch, attribute);
     events.push_back(text);
   }
-  void Control(std::uint8_t code) override { events.push_back("C" + std::to_string(code)); }
+  void Control(std::uint8_t code) override { events.push_back(std::string("C").append(std::to_string(code))); }
   void Wrap() override { events.push_back("W"); }
   void Cleared(const ScreenModel& screen) override {
     ScriptedConsoleDevice::Cleared(screen);
@@ -240,13 +240,13 @@ class RecordingDevice : public ScriptedConsoleDevice {
     events.push_back("B");
   }
   int ReadByte(int timeoutMs) override {
-    events.push_back("R" + std::to_string(timeoutMs));
+    events.push_back(std::string("R").append(std::to_string(timeoutMs)));
     if (breakWhileReading) RequestBreak();  // as the signal would, during the wait
     return ScriptedConsoleDevice::ReadByte(timeoutMs);
   }
   void SleepMs(int milliseconds) override {
     ScriptedConsoleDevice::SleepMs(milliseconds);
-    events.push_back("S" + std::to_string(milliseconds));
+    events.push_back(std::string("S").append(std::to_string(milliseconds)));
   }
   std::uint8_t StartAttribute() override { return startAttribute; }
 

@@ -143,7 +143,7 @@ TEST(FrontEndHeadless, UsageScreenGoesToRedirectedOutputAsPlainText) {
   std::filesystem::remove_all(outDir);
 
   EXPECT_EQ(result.exitCode, 0);
-  std::string expected = "\n" + BannerLine() + "\n\n";
+  std::string expected = std::string("\n").append(BannerLine()).append("\n\n");
   for (const std::string& line : kUsageLines) expected += line + "\n";
   // Line ends may come as CR LF, as the console writes them.
   std::string unixOutput;
