@@ -1,20 +1,27 @@
 // The signals the console devices care about: the break key (Ctrl-C), a
-// change of the terminal's size, and the fatal ones after which the terminal
-// must still be given back. Handlers only bump counters and call
-// async-signal-safe procedures; the devices read the counters.
+// change of the terminal's size, a stop and a continue, and every signal that
+// ends the process, after which the terminal must still be given back.
+// Handlers only bump counters and call async-signal-safe procedures; the
+// devices read the counters.
 #pragma once
 
 // Called from signal handlers (async-signal-safe).
 void NoteBreakSignal();
 void NoteTerminalResized();
+void NoteContinued();
 
 // How many of each have arrived since the process started.
 unsigned BreakSignalCount();
 unsigned ResizeSignalCount();
+unsigned ContinueSignalCount();
 
-// Installs the process's handlers: Ctrl-C asks the console for a break and,
-// with a terminal, a change of window size is noted; termination and crash
-// signals first run the signal-safe stop hooks (what was written to files
-// goes out) and give the terminal back, then take their usual course (the
-// handler that was there before, such as a sanitizer's, or the default).
+// Installs the process's handlers. Ctrl-C asks the console for a break.
+// Every signal whose default action ends the process, with or without a
+// terminal, first runs the signal-safe stop hooks (what was written to files
+// goes out) and gives the terminal back, then takes its usual course: the
+// handler that was there before, such as a sanitizer's, or the default, so
+// the process dies of that signal. SIGPIPE and SIGXFSZ are left to the run
+// time, which ignores them. With a terminal, a change of window size is
+// noted; a stop (SIGTSTP, SIGTTIN, SIGTTOU) gives the terminal back first,
+// and a continue takes it again and has the screen painted afresh.
 void InstallConsoleSignalHandlers(bool terminal);

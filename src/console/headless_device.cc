@@ -60,23 +60,32 @@ void HeadlessDevice::AppendSnapshot(const ScreenModel& screen) {
   out_.append(rows);
 }
 
+void HeadlessDevice::SnapshotIfChanged(const ScreenModel& screen) {
+  if (!screenMode_ || (snapshotTaken_ && screen.version == snapshotVersion_)) return;
+  AppendSnapshot(screen);
+  snapshotTaken_ = true;
+  snapshotVersion_ = screen.version;
+}
+
 void HeadlessDevice::Cleared(const ScreenModel& screen) {
   if (finished_) return;
   // The first clear ends the stream; every later one shows the screen that
-  // is about to go.
-  if (screenMode_) AppendSnapshot(screen);
+  // is about to go, unless it was shown already while a key was awaited.
+  SnapshotIfChanged(screen);
   screenMode_ = true;
+  snapshotTaken_ = false;
   WriteOut();
 }
 
-void HeadlessDevice::Flush(const ScreenModel&) {
+void HeadlessDevice::Flush(const ScreenModel& screen) {
   if (finished_) return;
+  lastScreen_ = &screen;
   WriteOut();
 }
 
 void HeadlessDevice::Finish(const ScreenModel& screen) {
   if (finished_) return;
-  if (screenMode_) AppendSnapshot(screen);
+  SnapshotIfChanged(screen);
   WriteOut();
   finished_ = true;
 }
@@ -84,7 +93,23 @@ void HeadlessDevice::Finish(const ScreenModel& screen) {
 int HeadlessDevice::ReadByte(int timeoutMs) {
   if (inputNext_ < inputLength_) return input_[inputNext_++];
   if (inputEnded_ || finished_) return kReadEndOfInput;
-  int got = ReadKeyBytes(inputFd_, input_.data(), input_.size(), timeoutMs, breaksSeen_);
+  int got = kReadTimeout;
+  if (timeoutMs < 0 && lastScreen_ != nullptr) {
+    // A reader of the output must see the screen that asks for the key
+    // before the program waits for it (a script answering menu by menu, a
+    // session without a terminal). Keys that are there already are read
+    // without a snapshot, so piped answers give the same output as before.
+    const unsigned breaksBefore = breaksSeen_;
+    got = ReadKeyBytes(inputFd_, input_.data(), input_.size(), 0, breaksSeen_);
+    if (got == kReadTimeout && breaksSeen_ != breaksBefore) return kReadTimeout;
+    if (got == kReadTimeout) {
+      SnapshotIfChanged(*lastScreen_);
+      WriteOut();
+    }
+  }
+  if (got == kReadTimeout) {
+    got = ReadKeyBytes(inputFd_, input_.data(), input_.size(), timeoutMs, breaksSeen_);
+  }
   if (got == kReadEndOfInput) inputEnded_ = true;
   if (got <= 0) return got;
   inputLength_ = static_cast<std::size_t>(got);

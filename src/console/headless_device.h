@@ -15,6 +15,8 @@
 // Until the first clear the character stream is written as it comes; from
 // then on each screen is written as a snapshot of its rows when it is about
 // to be cleared and at the end, so a log reads like the screens of the run.
+// When the program has to wait for a key, the screen as it stands is written
+// first, and not again at its clear unless it changed in the meantime.
 class HeadlessDevice : public ConsoleDevice {
  public:
   explicit HeadlessDevice(int outputFd = 1, int inputFd = 0,
@@ -42,6 +44,8 @@ class HeadlessDevice : public ConsoleDevice {
 
  private:
   void AppendSnapshot(const ScreenModel& screen);
+  // A snapshot unless this screen, as it stands, has been written already.
+  void SnapshotIfChanged(const ScreenModel& screen);
   void WriteOut();
 
   int outputFd_;
@@ -50,6 +54,9 @@ class HeadlessDevice : public ConsoleDevice {
   bool screenMode_ = false;  // after the first clear
   bool finished_ = false;
   bool inputEnded_ = false;
+  bool snapshotTaken_ = false;        // of the screen since the last clear
+  std::uint64_t snapshotVersion_ = 0;  // the model's version at that snapshot
+  const ScreenModel* lastScreen_ = nullptr;  // what a key wait shows
   unsigned breaksSeen_ = 0;
   std::string out_;
   std::array<unsigned char, 256> input_{};

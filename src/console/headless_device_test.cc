@@ -5,8 +5,10 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <functional>
 #include <string>
+#include <thread>
 
 #include "console/cp437.h"
 #include "console/screen_model.h"
@@ -177,6 +179,55 @@ TEST(HeadlessDevice, KeysWaitingInTheInputSurviveADiscard) {
   ASSERT_EQ(write(in.writeEnd, "y", 1), 1);
   device.DiscardInput();
   EXPECT_EQ(device.ReadByte(100), 'y');
+}
+
+// A reader of the output sees the screen before the program waits for its
+// key; the same screen is not written again, unless it changed.
+TEST(HeadlessDevice, TheScreenIsWrittenBeforeAKeyIsAwaited) {
+  Pipe out;
+  Pipe in;
+  fcntl(in.readEnd, F_SETFL, 0);
+  HeadlessDevice device(out.writeEnd, in.readEnd);
+  ScreenModel screen;
+  device.Cleared(screen);
+  ModelClear(screen);
+  Store(screen, 1, 1, "Menu");
+  device.Flush(screen);
+  EXPECT_EQ(out.Take(), "");
+
+  // A key that is there already is read without a snapshot.
+  ASSERT_EQ(write(in.writeEnd, "a", 1), 1);
+  EXPECT_EQ(device.ReadByte(-1), 'a');
+  EXPECT_EQ(out.Take(), "");
+
+  // No key yet: the screen is out before the wait ends.
+  std::string seenDuringWait;
+  std::thread typist([&] {
+    for (int i = 0; i < 200 && seenDuringWait.empty(); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      seenDuringWait = out.Take();
+    }
+    EXPECT_EQ(write(in.writeEnd, "b", 1), 1);
+  });
+  EXPECT_EQ(device.ReadByte(-1), 'b');
+  typist.join();
+  EXPECT_EQ(seenDuringWait, "Menu\n");
+
+  // Unchanged: neither the next wait nor the clear writes it again.
+  ASSERT_EQ(write(in.writeEnd, "c", 1), 1);
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_EQ(device.ReadByte(-1), 'c');
+  device.Cleared(screen);
+  EXPECT_EQ(out.Take(), "");
+
+  // A changed screen, and a timed read (not a key wait): only the end shows it.
+  ModelClear(screen);
+  Store(screen, 1, 1, "Next");
+  device.Flush(screen);
+  EXPECT_EQ(device.ReadByte(20), kReadTimeout);
+  EXPECT_EQ(out.Take(), "");
+  device.Finish(screen);
+  EXPECT_EQ(out.Take(), "Next\n");
 }
 
 }  // namespace

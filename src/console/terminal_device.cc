@@ -42,19 +42,26 @@ constexpr std::uint64_t kResizeCheckMs = 20;
 // The clock that drives the PC speaker; the tone's divider is taken from it.
 constexpr int kSpeakerClockHz = 1193180;
 
-// What a fatal signal's handler needs to give the terminal back. Set before
-// the device is armed and left alone while it is.
+// What a fatal signal's handler needs to give the terminal back, and a stop
+// and a continue to hand it over and take it again. Set before the device is
+// armed and left alone while it is, apart from gRawTaken: whether the raw
+// modes are in force now (cleared by a stop, set again once the process is in
+// the foreground).
 volatile sig_atomic_t gRestoreArmed = 0;
 int gRestoreFd = -1;
 termios gRestoreModes{};
+termios gRawModes{};
+volatile sig_atomic_t gRawTaken = 0;
 volatile sig_atomic_t gLineEndUseful = 0;
 std::array<char, 128> gRestoreBytes{};
 std::size_t gRestoreLength = 0;
 
-void ArmRestore(int fd, const termios& modes, std::string_view bytes) {
+void ArmRestore(int fd, const termios& modes, const termios& raw, std::string_view bytes) {
   gRestoreArmed = 0;
   gRestoreFd = fd;
   gRestoreModes = modes;
+  gRawModes = raw;
+  gRawTaken = 1;
   gLineEndUseful = 0;
   gRestoreLength = std::min(bytes.size(), gRestoreBytes.size());
   std::copy_n(bytes.begin(), gRestoreLength, gRestoreBytes.begin());
@@ -65,6 +72,19 @@ void ArmRestore(int fd, const termios& modes, std::string_view bytes) {
 // terminal that never answers costs this once at start.
 constexpr int kProbeAnswerMs = 500;
 
+// Colours reset, cursor shown, a line end when the cursor stands inside a
+// line, and the modes from before. Async-signal-safe.
+void GiveTerminalBack() {
+  ssize_t ignored = write(gRestoreFd, gRestoreBytes.data(), gRestoreLength);
+  if (gLineEndUseful != 0) ignored = write(gRestoreFd, "\r\n", 2);
+  (void)ignored;
+  gLineEndUseful = 0;
+  // Not TCSAFLUSH: a process that is dying or stopping must not wait for
+  // output to drain.
+  tcsetattr(gRestoreFd, TCSANOW, &gRestoreModes);
+  gRawTaken = 0;
+}
+
 std::size_t ShadowIndex(int column, int row) {
   return static_cast<std::size_t>((row - 1) * kScreenColumns + (column - 1));
 }
@@ -73,17 +93,43 @@ void DisarmRestore(int fd) {
   if (gRestoreFd == fd) gRestoreArmed = 0;
 }
 
+// After a stop the terminal is taken again before anything is written to it.
+// In the background, setting the modes makes the system stop the process
+// (SIGTTOU) until it is brought to the foreground, so it neither spins nor
+// writes over the shell's screen.
+void RetakeBeforeWriting(int fd) {
+  if (gRestoreFd != fd || gRestoreArmed == 0 || gRawTaken != 0) return;
+  termios raw = gRawModes;
+  int result = 0;
+  do {
+    result = tcsetattr(fd, TCSANOW, &raw);
+  } while (result != 0 && errno == EINTR);
+  if (result == 0) gRawTaken = 1;
+}
+
 }  // namespace
 
 void RestoreTerminalAfterSignal() {
   if (gRestoreArmed == 0) return;
   gRestoreArmed = 0;
-  ssize_t ignored = write(gRestoreFd, gRestoreBytes.data(), gRestoreLength);
-  if (gLineEndUseful != 0) ignored = write(gRestoreFd, "\r\n", 2);
-  (void)ignored;
-  // Not TCSAFLUSH: a dying process must not wait for output to drain.
-  tcsetattr(gRestoreFd, TCSANOW, &gRestoreModes);
+  // Given back at a stop already, and maybe in use by the shell since.
+  if (gRawTaken == 0) return;
+  GiveTerminalBack();
   tcflush(gRestoreFd, TCIFLUSH);
+}
+
+void ReleaseTerminalForStop() {
+  if (gRestoreArmed == 0 || gRawTaken == 0) return;
+  GiveTerminalBack();
+}
+
+void RetakeTerminalAfterSignal() {
+  if (gRestoreArmed == 0 || gRawTaken != 0) return;
+  // Only in the foreground: in the background the shell owns the terminal,
+  // and the device takes it when it next writes, which stops the process
+  // until it is brought to the foreground.
+  if (tcgetpgrp(gRestoreFd) != getpgrp()) return;
+  if (tcsetattr(gRestoreFd, TCSANOW, &gRawModes) == 0) gRawTaken = 1;
 }
 
 TerminalDevice::TerminalDevice(int fd, bool ownsFd, const TerminalKind& kind)
@@ -121,8 +167,9 @@ TerminalDevice::TerminalDevice(int fd, bool ownsFd, const TerminalKind& kind)
   } else {
     resetBytes_ = kResetBytes + kind_.leaveLineDrawing + kind_.keypadOff;
   }
-  ArmRestore(fd_, saved_, resetBytes_);
+  ArmRestore(fd_, saved_, raw, resetBytes_);
   resizesSeen_ = ResizeSignalCount();
+  continuesSeen_ = ContinueSignalCount();
   breaksSeen_ = BreakSignalCount();
   ReadSize();
   if (!kind_.plainText) {
@@ -219,6 +266,7 @@ void TerminalDevice::Append(std::string_view bytes) {
 }
 
 void TerminalDevice::WriteOut() {
+  RetakeBeforeWriting(fd_);
   if (out_.empty()) return;
   WriteAllBytes(fd_, out_);
   out_.clear();
@@ -440,6 +488,25 @@ void TerminalDevice::WriteLastScreenWrapped(const ScreenModel& screen) {
   atLineStart_ = false;
 }
 
+void TerminalDevice::CatchUpAfterStop() {
+  unsigned continues = ContinueSignalCount();
+  if (continues == continuesSeen_) return;
+  continuesSeen_ = continues;
+  // While the program was stopped the shell wrote on the terminal and the
+  // colours were reset: nothing of what was shown can be counted on.
+  sgrKnown_ = false;
+  cursorColumn_ = 0;
+  cursorRow_ = 0;
+  if (fullScreen_) {
+    clearPending_ = true;
+    shadowValid_ = false;
+  }
+}
+
+bool TerminalDevice::RepaintWanted() const {
+  return ResizeSignalCount() != resizesSeen_ || ContinueSignalCount() != continuesSeen_;
+}
+
 void TerminalDevice::Flush(const ScreenModel& screen) {
   if (plain_) {
     WriteOut();  // the bell
@@ -448,6 +515,7 @@ void TerminalDevice::Flush(const ScreenModel& screen) {
   }
   if (!ready_ || finished_) return;
   lastScreen_ = &screen;
+  CatchUpAfterStop();
   unsigned resizes = ResizeSignalCount();
   if (resizes != resizesSeen_) {
     resizesSeen_ = resizes;
@@ -524,8 +592,9 @@ int TerminalDevice::ReadByte(int timeoutMs) {
     return first;
   }
   int got = ReadKeyBytes(fd_, input_.data(), input_.size(), timeoutMs, breaksSeen_);
-  if (got == kReadTimeout && lastScreen_ != nullptr && ResizeSignalCount() != resizesSeen_) {
-    // A window resized while the program waits for a key is repainted now.
+  if (got == kReadTimeout && lastScreen_ != nullptr && RepaintWanted()) {
+    // A window resized, or a program continued, while it waits for a key is
+    // repainted now.
     Flush(*lastScreen_);
   }
   if (got <= 0) return got;
@@ -544,11 +613,11 @@ void TerminalDevice::DiscardInput() {
 std::uint64_t TerminalDevice::NowMs() { return CoarseMonotonicMs(); }
 
 void TerminalDevice::SleepMs(int milliseconds) {
-  // In short steps, so a window resized during the wait is repainted at
-  // once rather than when the wait ends.
+  // In short steps, so a window resized (or a program continued) during the
+  // wait is repainted at once rather than when the wait ends.
   const std::uint64_t deadline = MonotonicMs() + static_cast<std::uint64_t>(std::max(milliseconds, 0));
   for (;;) {
-    if (lastScreen_ != nullptr && ResizeSignalCount() != resizesSeen_) Flush(*lastScreen_);
+    if (lastScreen_ != nullptr && RepaintWanted()) Flush(*lastScreen_);
     const std::uint64_t now = MonotonicMs();
     if (now >= deadline) return;
     SleepWholeMs(static_cast<int>(std::min<std::uint64_t>(deadline - now, kResizeCheckMs)));

@@ -69,6 +69,9 @@ class TerminalDevice : public ConsoleDevice {
   int ViewOffset(const ScreenModel& screen) const;
   void Paint(const ScreenModel& screen);
   void WriteLastScreenWrapped(const ScreenModel& screen);
+  // After a stop and continue: what the terminal shows is unknown.
+  void CatchUpAfterStop();
+  bool RepaintWanted() const;
 
   int fd_;
   bool ownsFd_;
@@ -103,6 +106,7 @@ class TerminalDevice : public ConsoleDevice {
   int rows_ = 24;              // the terminal's size
   int columns_ = 80;
   unsigned resizesSeen_ = 0;
+  unsigned continuesSeen_ = 0;
   unsigned breaksSeen_ = 0;
 
   std::array<unsigned char, 64> input_{};
@@ -115,4 +119,9 @@ class TerminalDevice : public ConsoleDevice {
 // reset, cursor shown, a line end when the cursor stands inside a line, and
 // the modes it had before. Async-signal-safe; does nothing without a device.
 void RestoreTerminalAfterSignal();
+// The same at a stop, keeping the device armed; and at a continue, the raw
+// modes taken again when the process is in the foreground (the device itself
+// repaints). Async-signal-safe; nothing without a device.
+void ReleaseTerminalForStop();
+void RetakeTerminalAfterSignal();
 

@@ -4,9 +4,11 @@
 #include "console/terminal_facts.h"
 #include "dos/command_line.h"
 #include "dos/halt.h"
+#include "dos/run_time_start.h"
 #include "frontend/front_end.h"
 
 int main(int argc, char** argv) {
+  StartRunTime();
   // Arguments typed on a UTF-8 terminal are taken in the code page, as the
   // prompt files and the screen hold them; a code page 437 terminal sends
   // them so already.

@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
+#include <sys/types.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -106,6 +107,107 @@ ProcessResult RunProcess(const std::vector<std::string>& args, const ProcessOpti
     }
   }
   if (capture) close(pipeFds[0]);
+  if (WIFEXITED(status) && !result.timedOut) result.exitCode = WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
+  return result;
+}
+
+RunningProcess::~RunningProcess() {
+  if (pid > 0) {
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+  }
+  if (inputFd >= 0) close(inputFd);
+  if (outputFd >= 0) close(outputFd);
+}
+
+void StartProcess(RunningProcess& process, const std::vector<std::string>& args,
+                  const ProcessOptions& options) {
+  if (args.empty()) throw std::invalid_argument("StartProcess without a program");
+  std::vector<char*> argv;
+  for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+  argv.push_back(nullptr);
+  int input[2] = {-1, -1};
+  int output[2] = {-1, -1};
+  if (pipe2(input, O_CLOEXEC) != 0 || pipe2(output, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+  const std::string error = options.errorFile.empty() ? "/dev/null" : options.errorFile;
+  pid_t pid = fork();
+  if (pid < 0) throw std::runtime_error("fork failed");
+  if (pid == 0) {
+    if (options.newSession && setsid() < 0) _exit(127);
+    for (const std::string& name : options.unsetVariables) unsetenv(name.c_str());
+    if (!options.workDir.empty() && chdir(options.workDir.c_str()) != 0) _exit(127);
+    if (dup2(input[0], 0) < 0 || dup2(output[1], 1) < 0) _exit(127);
+    RedirectOrDie(error.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 2);
+    execvp(argv[0], argv.data());
+    _exit(127);
+  }
+  close(input[0]);
+  close(output[1]);
+  process.pid = pid;
+  process.inputFd = input[1];
+  process.outputFd = output[0];
+}
+
+// One read of what the child wrote, waiting at most waitMs; false at the end.
+static bool ReadSome(RunningProcess& process, int waitMs) {
+  pollfd ready{process.outputFd, POLLIN, 0};
+  if (poll(&ready, 1, waitMs) <= 0) return true;
+  char buffer[4096];
+  ssize_t got = read(process.outputFd, buffer, sizeof buffer);
+  if (got > 0) {
+    process.output.append(buffer, static_cast<std::size_t>(got));
+    return true;
+  }
+  return got < 0 && errno == EINTR;
+}
+
+bool ReadOutputUntil(RunningProcess& process, const std::string& text, int timeoutMs, std::size_t from) {
+  const long long deadline = MonotonicMs() + timeoutMs;
+  while (process.output.find(text, from) == std::string::npos) {
+    if (MonotonicMs() > deadline || !ReadSome(process, 20)) return false;
+  }
+  return true;
+}
+
+void TypeInto(RunningProcess& process, const std::string& bytes, bool closeAfter) {
+  if (process.inputFd < 0) throw std::runtime_error("the child's input is closed");
+  const char* next = bytes.data();
+  std::size_t left = bytes.size();
+  while (left > 0) {
+    ssize_t written = write(process.inputFd, next, left);
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) throw std::runtime_error("cannot type into the child");
+    next += written;
+    left -= static_cast<std::size_t>(written);
+  }
+  if (closeAfter) {
+    close(process.inputFd);
+    process.inputFd = -1;
+  }
+}
+
+bool StillRunning(const RunningProcess& process) {
+  siginfo_t info{};
+  if (waitid(P_PID, static_cast<id_t>(process.pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0) return false;
+  return info.si_pid == 0;
+}
+
+ProcessResult FinishProcess(RunningProcess& process, int timeoutMs) {
+  ProcessResult result;
+  const long long deadline = MonotonicMs() + timeoutMs;
+  while (ReadSome(process, 20)) {
+    if (MonotonicMs() > deadline) {
+      result.timedOut = true;
+      kill(process.pid, SIGKILL);
+      break;
+    }
+  }
+  int status = 0;
+  while (waitpid(process.pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  process.pid = -1;
+  result.standardOutput = process.output;
   if (WIFEXITED(status) && !result.timedOut) result.exitCode = WEXITSTATUS(status);
   if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
   return result;

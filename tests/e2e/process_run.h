@@ -28,6 +28,36 @@ struct ProcessOptions {
 // Runs args[0] (looked up in PATH when it has no slash) and waits for it.
 ProcessResult RunProcess(const std::vector<std::string>& args, const ProcessOptions& options = {});
 
+// A child started without waiting for it, its standard input and output on
+// pipes held by the test: for reading what it writes while it still runs,
+// typing into it at a moment of the test's choosing, and sending it signals.
+struct RunningProcess {
+  int pid = -1;
+  int inputFd = -1;    // the child's standard input; -1 once closed
+  int outputFd = -1;   // the child's standard output
+  std::string output;  // what has been read of it so far
+  RunningProcess() = default;
+  RunningProcess(const RunningProcess&) = delete;
+  RunningProcess& operator=(const RunningProcess&) = delete;
+  ~RunningProcess();  // kills a child still running
+};
+
+// Starts args[0] as RunProcess does (workDir, errorFile, newSession and
+// unsetVariables apply; standardInput and outputFile do not).
+void StartProcess(RunningProcess& process, const std::vector<std::string>& args,
+                  const ProcessOptions& options = {});
+// Reads the child's output until it holds text at or after offset from;
+// false when the time ran out or the output ended first.
+bool ReadOutputUntil(RunningProcess& process, const std::string& text, int timeoutMs = 20000,
+                     std::size_t from = 0);
+// Writes to the child's standard input; closeAfter ends that input.
+void TypeInto(RunningProcess& process, const std::string& bytes, bool closeAfter = false);
+// Whether the child has not ended yet (without reaping it).
+bool StillRunning(const RunningProcess& process);
+// Reads the rest of the output and waits for the end, killing the child after
+// the time limit.
+ProcessResult FinishProcess(RunningProcess& process, int timeoutMs = 20000);
+
 // Quotes a word for sh: 'it'\''s'.
 std::string ShellQuote(const std::string& word);
 

@@ -88,9 +88,11 @@ void StartTmuxSession(TmuxSession& session, const TmuxLaunch& launch) {
          // for the program it starts, so the program sees Ctrl-C as usual.
          << "trap : INT\n"
          << "cd " << ShellQuote(launch.workDir) << " || { echo 126 > " << state << "/rc; exec sleep 86400; }\n"
+         << "stty -g > " << state << "/stty-g.before 2>&1\n"
          << program << "\n"
          << "echo $? > " << state << "/rc.part\n"
          << "stty -a > " << state << "/stty 2>&1\n"
+         << "stty -g > " << state << "/stty-g.after 2>&1\n"
          << (launch.markAfterExit.empty() ? std::string()
                                           : "printf '%s' " + ShellQuote(launch.markAfterExit) + "\n")
          << "mv " << state << "/rc.part " << state << "/rc\n"
@@ -229,4 +231,45 @@ std::optional<int> WaitForExit(TmuxSession& session, int timeoutMs) {
 
 std::string TerminalModesAfterExit(const TmuxSession& session) {
   return ReadWhole(session.stateDir + "/stty");
+}
+
+std::string TerminalSettingsBefore(const TmuxSession& session) {
+  return ReadWhole(session.stateDir + "/stty-g.before");
+}
+
+std::string TerminalSettingsAfterExit(const TmuxSession& session) {
+  return ReadWhole(session.stateDir + "/stty-g.after");
+}
+
+std::string TerminalSettingsNow(TmuxSession& session) {
+  std::string tty = Tmux(session, {"display-message", "-p", "-t", "e2e", "#{pane_tty}"});
+  if (!tty.empty() && tty.back() == '\n') tty.pop_back();
+  ProcessOptions options;
+  options.standardInput = tty;
+  return RunProcess({"stty", "-g"}, options).standardOutput;
+}
+
+int ProgramPid(TmuxSession& session, const std::string& programPath) {
+  std::string shell = Tmux(session, {"display-message", "-p", "-t", "e2e", "#{pane_pid}"});
+  const long long deadline = MonotonicMs() + kE2eTimeoutMs;
+  // The pane's shell, then its children and theirs, breadth first.
+  for (;;) {
+    std::vector<std::string> queue = {std::to_string(std::atoi(shell.c_str()))};
+    for (std::size_t at = 0; at < queue.size(); ++at) {
+      std::error_code error;
+      const std::filesystem::path exe = std::filesystem::read_symlink("/proc/" + queue[at] + "/exe", error);
+      if (!error && exe == std::filesystem::path(programPath)) return std::atoi(queue[at].c_str());
+      std::istringstream children(ReadWhole("/proc/" + queue[at] + "/task/" + queue[at] + "/children"));
+      for (std::string child; children >> child;) queue.push_back(child);
+    }
+    if (MonotonicMs() > deadline) return -1;
+    usleep(kPollMs * 1000);
+  }
+}
+
+char ProcessState(int pid) {
+  const std::string stat = ReadWhole("/proc/" + std::to_string(pid) + "/stat");
+  const std::size_t close = stat.rfind(')');
+  if (close == std::string::npos || close + 2 >= stat.size()) return '?';
+  return stat[close + 2];
 }

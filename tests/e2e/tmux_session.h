@@ -88,3 +88,15 @@ std::optional<int> ExitCode(const TmuxSession& session);
 std::optional<int> WaitForExit(TmuxSession& session, int timeoutMs = kE2eTimeoutMs);
 // `stty -a` of the pane's terminal, taken right after the program ended.
 std::string TerminalModesAfterExit(const TmuxSession& session);
+// `stty -g` of the pane's terminal right before the program started, right
+// after it ended (empty while it runs), and at this moment.
+std::string TerminalSettingsBefore(const TmuxSession& session);
+std::string TerminalSettingsAfterExit(const TmuxSession& session);
+std::string TerminalSettingsNow(TmuxSession& session);
+
+// The process id of the program (its executable's path) running in the pane,
+// waiting for it to start; -1 when it does not.
+int ProgramPid(TmuxSession& session, const std::string& programPath);
+// The state letter of a process as the system shows it ('T' stopped, 'S'
+// sleeping, 'R' running), '?' when it is gone.
+char ProcessState(int pid);

@@ -1,7 +1,6 @@
 #include "support/disk_limit.h"
 
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -12,6 +11,7 @@
 #include <string>
 
 #include "dos/halt.h"
+#include "dos/run_time_start.h"
 
 namespace {
 
@@ -51,7 +51,9 @@ std::string ReadToEnd(int fd) {
   // capture file, which the size limit would cut short as well.
   if (dup2(outputFd, STDOUT_FILENO) < 0) _exit(120);
   close(outputFd);
-  signal(SIGXFSZ, SIG_IGN);
+  // The program's own start-up, which turns a write past the limit into a
+  // failed write rather than a fatal signal.
+  StartRunTime();
   struct rlimit limit;
   if (getrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(121);
   limit.rlim_cur = static_cast<rlim_t>(limitBytes);

@@ -8,7 +8,8 @@
 
 #include "support/halt_capture.h"
 
-// Forks; the child ignores SIGXFSZ, limits the size of the files it writes to
+// Forks; the child runs the program's start-up (so a write past the limit
+// fails rather than raising SIGXFSZ), limits the size of the files it writes to
 // limitBytes and runs body with the halt replaced, as RunUntilHalt does. The
 // child's exit code (empty when body returned) and standard output come back.
 // Run no test assertions inside body: they would fail in the child only.
