@@ -124,11 +124,16 @@ void ReleaseTerminalForStop() {
 }
 
 void RetakeTerminalAfterSignal() {
-  if (gRestoreArmed == 0 || gRawTaken != 0) return;
-  // Only in the foreground: in the background the shell owns the terminal,
-  // and the device takes it when it next writes, which stops the process
-  // until it is brought to the foreground.
-  if (tcgetpgrp(gRestoreFd) != getpgrp()) return;
+  if (gRestoreArmed == 0) return;
+  // Even when the modes were never given back (SIGSTOP cannot be caught), a
+  // shell may have put its own in place meanwhile. Only in the foreground:
+  // in the background the shell owns the terminal, and the device takes it
+  // when it next writes, which stops the process until it is brought to the
+  // foreground.
+  if (tcgetpgrp(gRestoreFd) != getpgrp()) {
+    gRawTaken = 0;
+    return;
+  }
   if (tcsetattr(gRestoreFd, TCSANOW, &gRawModes) == 0) gRawTaken = 1;
 }
 

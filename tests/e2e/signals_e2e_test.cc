@@ -59,6 +59,13 @@ struct SignalsInTerminal : ConfigModeScreens {
       usleep(20 * 1000);
     }
   }
+  void WaitForEnd() {
+    const long long deadline = MonotonicMs() + kE2eTimeoutMs;
+    while (ProcessState(pid) != '?') {
+      ASSERT_LT(MonotonicMs(), deadline) << "the program did not end";
+      usleep(20 * 1000);
+    }
+  }
   void ExpectTerminalGivenBack() {
     EXPECT_EQ(TerminalSettingsAfterExit(session), TerminalSettingsBefore(session));
   }
@@ -216,7 +223,10 @@ TEST_F(SignalsInTerminal, BackgroundStartWaitsThenPaintsInTheForeground) {
   SendText(session, "Q");
   MainScreen();
   SendText(session, "Q");
-  SendText(session, "wait; stty -g > " + ShellQuote(afterFile) + "; echo done-$?\n");
+  // Typed only once the program is gone: it drops what was typed ahead when
+  // it gives the terminal back.
+  WaitForEnd();
+  SendText(session, "stty -g > " + ShellQuote(afterFile) + "; echo done-$?\n");
   ScreenWith("done-0");
   const std::string before = ReadFileBytes(beforeFile);
   const std::string after = ReadFileBytes(afterFile);
