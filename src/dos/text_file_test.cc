@@ -42,11 +42,11 @@ TEST_F(TextFileTest, AppendCutsAtTheFirstMarkInTheLast128Bytes) {
       {"no line end before the mark", "half a line\x1a", "half a line"},
       {"no mark", "plain\r\n", "plain\r\n"},
       {"empty file", "", ""},
-      {"mark inside the last 128", head + "\x1a" + std::string(127, 't'), head},
-      {"whole file of 128 is looked at", "\x1a" + std::string(127, 't'), ""},
-      {"129th byte from the end is not", "\x1a" + std::string(128, 't'), "\x1a" + std::string(128, 't')},
-      {"mark just before them stays", head + "\x1a" + std::string(128, 't'),
-       head + "\x1a" + std::string(128, 't')},
+      {"mark inside the last 128", head + std::string("\x1a").append(127, 't'), head},
+      {"whole file of 128 is looked at", std::string("\x1a").append(127, 't'), ""},
+      {"129th byte from the end is not", std::string("\x1a").append(128, 't'), std::string("\x1a").append(128, 't')},
+      {"mark just before them stays", head + std::string("\x1a").append(128, 't'),
+       head + std::string("\x1a").append(128, 't')},
       {"early mark stays, late one cuts", "a\x1a" + head + "b\x1a" "c", "a\x1a" + head + "b"},
   };
   for (const auto& c : cases) {

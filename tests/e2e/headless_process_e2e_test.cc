@@ -49,7 +49,7 @@ TEST(HeadlessProcess, ClosedOutputPipeDropsTheScreenAndTheRunCompletes) {
        "{ " + ShellQuote(kProgramPath) + " WCTEXT.DAT @0E@ @07@ </dev/null; echo $? > rc; } | head -2"},
       Headless(dir));
   EXPECT_EQ(result.exitCode, 0);
-  EXPECT_EQ(result.standardOutput, "\n" + BannerLine() + "\n");
+  EXPECT_EQ(result.standardOutput, std::string("\n").append(BannerLine()).append("\n"));
   EXPECT_EQ(ReadFileBytes("rc"), "0\n");
   EXPECT_EQ(ReadFileBytes("TARVLOG.LOG"), LogText(kRunLines));
   EXPECT_EQ(ReadFileBytes("WCTEXT.DAT"), expected);

@@ -29,8 +29,8 @@ bool ReportedBySanitizer(int signal) {
 // The program under sh with core dumps off, so a signal that dumps core
 // leaves nothing behind in the work directory.
 std::vector<std::string> WithoutCore(const std::string& limits, const std::vector<std::string>& args) {
-  std::string command = "ulimit -c 0; " + limits + " exec " + ShellQuote(kProgramPath);
-  for (const std::string& arg : args) command += " " + ShellQuote(arg);
+  std::string command = std::string("ulimit -c 0; ").append(limits).append(" exec ").append(ShellQuote(kProgramPath));
+  for (const std::string& arg : args) command.append(" ").append(ShellQuote(arg));
   return {"sh", "-c", command};
 }
 
