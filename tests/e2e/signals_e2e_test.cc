@@ -34,11 +34,19 @@ std::vector<std::string> WithoutCore(const std::string& limits, const std::vecto
   return {"sh", "-c", command};
 }
 
+// A window of 80 by 25 running command in dir.
+TmuxLaunch InDirectory(const std::vector<std::string>& command, const std::string& dir) {
+  TmuxLaunch launch;
+  launch.command = command;
+  launch.workDir = dir;
+  return launch;
+}
+
 struct SignalsInTerminal : ConfigModeScreens {
   int pid = -1;
 
   void Launch(const std::vector<std::string>& command) {
-    StartTmuxSession(session, TmuxLaunch{command, dir.path(), 80, 25, ""});
+    StartTmuxSession(session, InDirectory(command, dir.path()));
     pid = ProgramPid(session, kProgramPath);
     ASSERT_GT(pid, 0) << "the program did not start";
   }
@@ -149,7 +157,7 @@ struct StopSignalInTerminal : SignalsInTerminal, testing::WithParamInterface<Sto
 // program's doing.
 TEST_P(StopSignalInTerminal, GivesTheTerminalBackAndTakesItAgainWithTheScreenRepainted) {
   WriteConfigFile("Old Name BBS");
-  StartTmuxSession(session, TmuxLaunch{{"sh", "-i"}, dir.path(), 80, 25, ""});
+  StartTmuxSession(session, InDirectory({"sh", "-i"}, dir.path()));
   const std::string before = session.stateDir + "/inner-before";
   const std::string stopped = session.stateDir + "/inner-stopped";
   const std::string after = session.stateDir + "/inner-after";
@@ -197,7 +205,7 @@ INSTANTIATE_TEST_SUITE_P(Signals, StopSignalInTerminal,
 // from outside gives the shell its prompt, and fg again repaints over it.
 TEST_F(SignalsInTerminal, BackgroundStartWaitsThenPaintsInTheForeground) {
   WriteConfigFile();
-  StartTmuxSession(session, TmuxLaunch{{"bash", "--norc", "--noprofile", "-i"}, dir.path(), 80, 25, ""});
+  StartTmuxSession(session, InDirectory({"bash", "--norc", "--noprofile", "-i"}, dir.path()));
   // The shell's own record of the modes, kept with the harness's files.
   const std::string beforeFile = session.stateDir + "/inner-before";
   const std::string afterFile = session.stateDir + "/inner-after";
