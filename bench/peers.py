@@ -55,14 +55,6 @@ def MeasureChild(out_path, argv):
     return 0
 
 
-def SyncDirectory(path):
-    fd = os.open(path, os.O_RDONLY | os.O_DIRECTORY)
-    try:
-        os.fsync(fd)
-    finally:
-        os.close(fd)
-
-
 class Bench:
     def __init__(self, args):
         self.build = os.path.abspath(args.build)
@@ -148,22 +140,23 @@ class Bench:
         peers.append(("zezera21 (wall less the two 2000 ms waits)", lambda: self.Program()[:2]))
         return peers
 
-    def Median(self, measure):
-        walls, cpus = [], []
-        for _ in range(self.runs):
-            self.FreshCopy()
-            wall, cpu = measure()
-            walls.append(wall)
-            cpus.append(cpu)
-        return statistics.median(walls), statistics.median(cpus)
-
     def Table(self, mib):
         self.Generate(self.original, mib)
         print(f"\n{mib} MiB prompt file ({mib * 1024 * 1024 // RECORD} records), "
               f"{self.runs} runs each, medians:\n")
-        results = {}
-        for label, measure in self.Rows():
-            results[label] = self.Median(measure)
+        rows = self.Rows()
+        walls = {label: [] for label, _ in rows}
+        cpus = {label: [] for label, _ in rows}
+        # Round after round of every tool, so that whatever else the machine
+        # does meanwhile falls on all of them alike.
+        for _ in range(self.runs):
+            for label, measure in rows:
+                self.FreshCopy()
+                wall, cpu = measure()
+                walls[label].append(wall)
+                cpus[label].append(cpu)
+        results = {label: (statistics.median(walls[label]), statistics.median(cpus[label]))
+                   for label, _ in rows}
         print("| What | wall ms | CPU ms (user+sys) |")
         print("|---|---:|---:|")
         for label, (wall, cpu) in results.items():

@@ -1,6 +1,7 @@
 #include "dos/binary_file.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -44,7 +45,9 @@ struct BinaryBuffer {
   std::atomic<std::size_t> pending{0};
   std::array<PendingRun, kPendingRuns> runs{};
   std::size_t runCount = 0;
-  unsigned char data[kBinaryBufferSize];
+  // Writes gather here until a whole block of kBinaryBufferSize can go out;
+  // the room beyond it takes the write that completes the block.
+  unsigned char data[2 * kBinaryBufferSize];
 };
 
 namespace {
@@ -104,10 +107,9 @@ ErrorPlace PlaceOfByte(const BinaryBuffer& held, std::size_t offset) {
 
 // Sends the buffered writes out. A failure stops the program at the place
 // of the write that handed over the first byte that did not go out.
-void SendPending(BinaryFile& file) {
+void SendPendingBytes(BinaryFile& file) {
   BinaryBuffer& held = *file.buffer;
   const std::size_t pending = held.pending.load(std::memory_order_relaxed);
-  if (pending == 0) return;
   std::size_t done = 0;
   const int err = WriteAll(file.fd, held.data, pending, done);
   // Emptied before any stop, which would otherwise send the bytes again;
@@ -118,10 +120,55 @@ void SendPending(BinaryFile& file) {
   if (err != 0) FailFileCall(err, file.name, PlaceOfByte(held, done));
 }
 
+// Drops the runs of the first shift bytes, which went out.
+void ShiftRuns(BinaryBuffer& held, std::size_t shift, std::size_t pending) {
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < held.runCount; ++i) {
+    const std::size_t end = i + 1 < held.runCount ? held.runs[i + 1].begin : pending;
+    if (end <= shift) continue;
+    held.runs[kept++] = PendingRun{held.runs[i].begin > shift ? held.runs[i].begin - shift : 0, held.runs[i].place};
+  }
+  held.runCount = kept;
+}
+
+// Sends out the first kBinaryBufferSize buffered bytes and keeps the rest.
+// The blocks follow each other from where the writes began, so on a file
+// written from its start each one covers whole pages of the system's cache,
+// which costs it much less than blocks that end inside a page.
+void SendFullBlock(BinaryFile& file) {
+  BinaryBuffer& held = *file.buffer;
+  const std::size_t pending = held.pending.load(std::memory_order_relaxed);
+  const std::int64_t start = held.start.load(std::memory_order_relaxed);
+  std::size_t done = 0;
+  const int err = WriteAll(file.fd, held.data, kBinaryBufferSize, done);
+  if (err != 0) {
+    held.pending.store(0, std::memory_order_release);
+    held.start.store(start + static_cast<std::int64_t>(done), std::memory_order_release);
+    FailFileCall(err, file.name, PlaceOfByte(held, done));
+  }
+  // The rest moves to the front with signals held back, so that a stop
+  // finds the buffer as it was or as it is after the move, never between.
+  sigset_t all;
+  sigset_t before;
+  sigfillset(&all);
+  sigprocmask(SIG_BLOCK, &all, &before);
+  const std::size_t rest = pending - kBinaryBufferSize;
+  std::memcpy(held.data, held.data + kBinaryBufferSize, rest);
+  held.start.store(start + static_cast<std::int64_t>(kBinaryBufferSize), std::memory_order_release);
+  held.pending.store(rest, std::memory_order_release);
+  ShiftRuns(held, kBinaryBufferSize, pending);
+  sigprocmask(SIG_SETMASK, &before, nullptr);
+}
+
+inline void SendPending(BinaryFile& file) {
+  if (file.buffer->pending.load(std::memory_order_relaxed) != 0) SendPendingBytes(file);
+}
+
 // Bytes read ahead are given back, so that the next read or write works at
 // the position.
 void DropReadAhead(BinaryFile& file, ErrorPlace place) {
   BinaryBuffer& held = *file.buffer;
+  if (held.filled == 0) return;
   if (held.next < held.filled && lseek(file.fd, static_cast<off_t>(file.position), SEEK_SET) < 0) {
     FailFileCall(errno, file.name, place);
   }
@@ -224,7 +271,7 @@ std::size_t WriteBinary(BinaryFile& file, const void* buffer, std::size_t count,
   DropReadAhead(file, place);
   std::size_t pending = held.pending.load(std::memory_order_relaxed);
   bool newRun = pending == 0 || !SamePlace(held.runs[held.runCount - 1].place, place);
-  if (pending + count > kBinaryBufferSize || (newRun && held.runCount == kPendingRuns)) {
+  if (count >= kBinaryBufferSize || (newRun && held.runCount == kPendingRuns)) {
     SendPending(file);
     pending = 0;
     newRun = true;
@@ -233,6 +280,7 @@ std::size_t WriteBinary(BinaryFile& file, const void* buffer, std::size_t count,
     // Too large for the buffer, and nothing is held: straight to the file.
     WriteWhole(file.fd, buffer, count, file.name, place);
   } else {
+    // Less than a block is held, so the write fits behind it.
     if (pending == 0) {
       held.start.store(file.position, std::memory_order_release);
       held.runCount = 0;
@@ -241,6 +289,7 @@ std::size_t WriteBinary(BinaryFile& file, const void* buffer, std::size_t count,
     std::memcpy(held.data + pending, buffer, count);
     // Counted only once copied, so a stop sends out whole writes only.
     held.pending.store(pending + count, std::memory_order_release);
+    if (pending + count >= kBinaryBufferSize) SendFullBlock(file);
   }
   file.position += static_cast<std::int64_t>(count);
   if (file.knownSize >= 0 && file.position > file.knownSize) file.knownSize = file.position;

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "dos/file_calls.h"
 #include "dos/halt.h"
 #include "support/disk_limit.h"
 #include "support/halt_capture.h"
@@ -207,28 +208,37 @@ TEST_F(BinaryFileTest, WriteTheDiskDoesNotTakeWholeIsError101AtTheWriteThatAsked
   const struct {
     const char* what;
     std::size_t limit;
-    int blocks;  // written in turn from kEven and kOdd
+    int writes;
+    std::size_t size;
+    int evenWrites;  // this many from kEven, then from kOdd; -1: in turn
     bool sync;
     const char* message;  // nullptr: no stop
   } cases[] = {
-      {"all of it fits", 2 * kBlock, 2, true, nullptr},
-      {"bytes of the second write, sent at the sync", kBlock + 100, 2, true,
+      {"all of it fits", 2 * kBlock, 2, kBlock, -1, true, nullptr},
+      {"bytes of the second write, sent at the sync", kBlock + 100, 2, kBlock, -1, true,
        "Runtime error 101 at 0002:0012.\n"},
-      {"bytes of the first write, sent at the close", 100, 2, false, "Runtime error 101 at 0002:0011.\n"},
-      {"nothing fits", 0, 1, true, "Runtime error 101 at 0002:0011.\n"},
-      {"sent when the buffer filled", 6 * kBlock + 7, 3 * kBinaryBufferSize / kBlock, true,
+      {"bytes of the first write, sent at the close", 100, 2, kBlock, -1, false,
        "Runtime error 101 at 0002:0011.\n"},
-      {"one write larger than the buffer", kBinaryBufferSize + 5, -1, true,
+      {"nothing fits", 0, 1, kBlock, -1, true, "Runtime error 101 at 0002:0011.\n"},
+      {"sent when the buffer filled", 6 * kBlock + 7, 3 * kBinaryBufferSize / kBlock, kBlock, -1, true,
+       "Runtime error 101 at 0002:0011.\n"},
+      // Writes of 1000 bytes: the 66th completes the first block, and the
+      // part of it beyond the block stays in the buffer for the next one.
+      {"bytes kept over from the write that completed a block", kBinaryBufferSize + 300, 80, 1000, 70,
+       true, "Runtime error 101 at 0002:0011.\n"},
+      {"bytes after those kept over", 70000 + 500, 80, 1000, 70, true, "Runtime error 101 at 0002:0012.\n"},
+      {"one write larger than the buffer", kBinaryBufferSize + 5, 1, 2 * kBinaryBufferSize, -1, true,
        "Runtime error 101 at 0002:0011.\n"},
   };
-  const std::string block(kBlock, 'w');
-  const std::string large(2 * kBinaryBufferSize, 'L');
   for (const auto& c : cases) {
     std::remove("TARVPRO.TMP");
+    const std::string bytes(c.size, 'w');
     HaltOutcome outcome = RunWithFileSizeLimit(c.limit, [&] {
       CreateBinary(gFile, "TARVPRO.TMP", kPlace);
-      if (c.blocks < 0) WriteBinary(gFile, large.data(), large.size(), kEven);
-      for (int i = 0; i < c.blocks; ++i) WriteBinary(gFile, block.data(), kBlock, i % 2 == 0 ? kEven : kOdd);
+      for (int i = 0; i < c.writes; ++i) {
+        const bool even = c.evenWrites < 0 ? i % 2 == 0 : i < c.evenWrites;
+        WriteBinary(gFile, bytes.data(), bytes.size(), even ? kEven : kOdd);
+      }
       if (c.sync) SyncBinary(gFile, kSync);
       CloseBinary(gFile, kClose);
     });
@@ -240,6 +250,24 @@ TEST_F(BinaryFileTest, WriteTheDiskDoesNotTakeWholeIsError101AtTheWriteThatAsked
     }
     EXPECT_EQ(ReadFileBytes("TARVPRO.TMP").size(), c.limit) << c.what;
   }
+}
+
+// The buffered bytes go out in whole blocks from the start of the file, and
+// the last part at the close; the file holds every byte once, in order.
+TEST_F(BinaryFileTest, WritesGoOutInWholeBlocksAndEveryByteOnce) {
+  std::string expected;
+  CreateBinary(gFile, "TARVPRO.TMP", kPlace);
+  const FileCallCounts before = FileCallsMade();
+  for (int i = 0; expected.size() < 3 * kBinaryBufferSize + 1234; ++i) {
+    std::string record(161, static_cast<char>('A' + i % 26));
+    record[0] = static_cast<char>(i);
+    WriteBinary(gFile, record.data(), record.size(), kPlace);
+    expected += record;
+  }
+  EXPECT_EQ(ReadFileBytes("TARVPRO.TMP").size(), 3 * kBinaryBufferSize);
+  CloseBinary(gFile, kPlace);
+  EXPECT_EQ(FileCallsMade().writes - before.writes, 4u);
+  EXPECT_EQ(ReadFileBytes("TARVPRO.TMP"), expected);
 }
 
 // At a stop, what was handed to writes goes out to the file, once, and no

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstdint>
+#include <cstring>
 
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -76,6 +77,83 @@ std::size_t NextStart(StartFinder& finder, std::size_t from) {
   return finder.count;
 }
 
+// Whether the text holds symbol 1 whole anywhere, compared as the scan
+// compares (a-z as capitals). The scan replaces nothing but whole
+// occurrences, so a text without one is left as it is; most texts hold a
+// few characters that could start one but no whole one, and this finds that
+// out without the scan's step by step: the text is folded to capitals into
+// a copy, and only starts whose first and last characters both match are
+// compared further. False only when there surely is none.
+constexpr std::size_t kFilteredLength = 256;
+
+bool MayHoldWholeOccurrence(const char* text, std::size_t count, std::string_view symbol1) {
+  const std::size_t length = symbol1.size();
+  if (count < length) return false;
+  if (length < 3 || count > kFilteredLength) return true;
+  // The copy has room for the comparisons that start near its end.
+  alignas(16) char folded[kFilteredLength + 16];
+  std::size_t i = 0;
+#ifdef __SSE2__
+  const __m128i beforeA = _mm_set1_epi8('a' - 1);
+  const __m128i afterZ = _mm_set1_epi8('z' + 1);
+  const __m128i caseBit = _mm_set1_epi8('a' - 'A');
+  auto fold = [&](std::size_t at) {
+    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at));
+    // Signed comparisons: the bytes from 80h up count as below 'a'.
+    const __m128i small = _mm_and_si128(_mm_cmpgt_epi8(chunk, beforeA), _mm_cmpgt_epi8(afterZ, chunk));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(folded + at), _mm_sub_epi8(chunk, _mm_and_si128(small, caseBit)));
+  };
+  for (; i + 16 <= count; i += 16) fold(i);
+  // The rest in one more fold that ends at the text's end; its bytes before
+  // i are folded again to the same values.
+  if (i < count && count >= 16) {
+    fold(count - 16);
+    i = count;
+  }
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(folded + count), _mm_setzero_si128());
+#endif
+  for (; i < count; ++i) folded[i] = static_cast<char>(ComparisonCharacter(text[i]));
+
+  // Starts are sifted by the first, the last and the last but one
+  // character, which tell colour codes apart best; the rest is compared
+  // only where those three match.
+  const std::size_t lastStart = count - length;
+  auto wholeAt = [&](std::size_t start) {
+    for (std::size_t k = 1; k + 2 < length; ++k) {
+      if (folded[start + k] != symbol1[k]) return false;
+    }
+    return true;
+  };
+  std::size_t start = 0;
+#ifdef __SSE2__
+  if (length + 15 <= kFilteredLength) {
+    const __m128i firsts = _mm_set1_epi8(symbol1[0]);
+    const __m128i lasts = _mm_set1_epi8(symbol1[length - 1]);
+    const __m128i secondLasts = _mm_set1_epi8(symbol1[length - 2]);
+    auto at = [&](std::size_t offset) {
+      return _mm_loadu_si128(reinterpret_cast<const __m128i*>(folded + offset));
+    };
+    for (; start <= lastStart; start += 16) {
+      const __m128i sifted =
+          _mm_and_si128(_mm_and_si128(_mm_cmpeq_epi8(at(start), firsts), _mm_cmpeq_epi8(at(start + length - 1), lasts)),
+                        _mm_cmpeq_epi8(at(start + length - 2), secondLasts));
+      auto starts = static_cast<std::uint32_t>(_mm_movemask_epi8(sifted));
+      if (lastStart - start < 15) starts &= (std::uint32_t{1} << (lastStart - start + 1)) - 1;
+      for (; starts != 0; starts &= starts - 1) {
+        if (wholeAt(start + static_cast<std::size_t>(std::countr_zero(starts)))) return true;
+      }
+    }
+  }
+#endif
+  for (; start <= lastStart; ++start) {
+    if (folded[start] == symbol1[0] && folded[start + length - 1] == symbol1[length - 1] &&
+        folded[start + length - 2] == symbol1[length - 2] && wholeAt(start)) {
+      return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 void ReplaceSymbolInPlace(char* text, std::size_t count, std::string_view symbol1,
@@ -87,6 +165,7 @@ void ReplaceSymbolInPlace(char* text, std::size_t count, std::string_view symbol
   for (char ch : symbol1) {
     if (IsSmallLetter(static_cast<std::uint8_t>(ch))) return;
   }
+  if (!MayHoldWholeOccurrence(text, count, symbol1)) return;
   const auto first = static_cast<std::uint8_t>(symbol1[0]);
   const bool capital = first >= 'A' && first <= 'Z';
   StartFinder finder{text, count, symbol1[0],

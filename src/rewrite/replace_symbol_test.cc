@@ -117,7 +117,7 @@ TEST(ReplaceSymbol, AgreesWithThePlainScanOnRandomTexts) {
     return text;
   };
   for (int round = 0; round < 200000; ++round) {
-    const std::string text = draw(random() % 40 == 0 ? 160 : random() % 24);
+    const std::string text = draw(random() % 40 == 0 ? 160 : random() % 70);
     std::string symbol1 = draw(random() % 5);
     // Mostly capitals in symbol 1, so that replacements happen.
     if (random() % 4 != 0) {
