@@ -227,6 +227,23 @@ void InterpretSequence(KeyDecoder& decoder, bool ss3, std::string_view params,
   }
 }
 
+// A Latin-1 byte as its code page character (80h-9Fh are controls there).
+void PushLatin1(KeyDecoder& decoder, std::uint8_t b) {
+  std::optional<std::uint8_t> ch = UnicodeToCp437(b);
+  if (b >= 0xA0 && ch) decoder.keys.push_back(*ch);
+}
+
+// The bytes of a UTF-8 character that never finished: on a Latin-1
+// terminal they were Latin-1 characters after all (a terminal multiplexer
+// may still send UTF-8 there, which is why UTF-8 is tried first); anywhere
+// else they are dropped.
+void SettleBrokenUtf8(KeyDecoder& decoder) {
+  if (decoder.charset == KeyCharset::kLatin1) {
+    for (char c : decoder.pending) PushLatin1(decoder, static_cast<std::uint8_t>(c));
+  }
+  decoder.pending.clear();
+}
+
 // A byte with nothing pending.
 void StartByte(KeyDecoder& decoder, std::uint8_t b) {
   if (b == kEscape) {
@@ -239,12 +256,10 @@ void StartByte(KeyDecoder& decoder, std::uint8_t b) {
     decoder.keys.push_back(b);
   } else if (decoder.charset == KeyCharset::kCp437) {
     decoder.keys.push_back(b);  // the code page's own character
-  } else if (decoder.charset == KeyCharset::kLatin1) {
-    // ISO 8859-1 is the first 256 code points; 80h-9Fh are controls.
-    std::optional<std::uint8_t> ch = UnicodeToCp437(b);
-    if (b >= 0xA0 && ch) decoder.keys.push_back(*ch);
   } else if (b >= 0xC2 && b <= 0xF4) {
     decoder.pending.assign(1, static_cast<char>(b));  // first byte of a UTF-8 character
+  } else if (decoder.charset == KeyCharset::kLatin1) {
+    PushLatin1(decoder, b);
   }
   // Any other byte of 0x80 and above cannot start a UTF-8 character: dropped.
 }
@@ -271,8 +286,8 @@ bool Utf8Continues(std::string_view sofar, std::uint8_t b) {
 
 void FeedUtf8(KeyDecoder& decoder, std::uint8_t b) {
   if (!Utf8Continues(decoder.pending, b)) {
-    // A broken character is dropped; the byte that broke it starts afresh.
-    decoder.pending.clear();
+    // A broken character is settled; the byte that broke it starts afresh.
+    SettleBrokenUtf8(decoder);
     StartByte(decoder, b);
     return;
   }
@@ -415,8 +430,10 @@ void KeyInputTimedOut(KeyDecoder& decoder) {
   } else if (decoder.pending == "\x1bO") {
     // ESC and O with nothing after it was Alt+O after all.
     PushScanCode(decoder, *AltScanCode('o'));
+  } else if (!decoder.pending.empty() && static_cast<std::uint8_t>(decoder.pending[0]) != kEscape) {
+    SettleBrokenUtf8(decoder);
   }
-  // Anything else unfinished (a cut-off sequence or UTF-8 character) is dropped.
+  // Anything else unfinished (a cut-off sequence) is dropped.
   decoder.pending.clear();
 }
 

@@ -347,7 +347,8 @@ TEST(KeyDecoderCharsets, BytesAboveAsciiInTheTerminalsOwnSet) {
       {KeyCharset::kUtf8, "\xC3\xA9", {0x82}},            // é
       {KeyCharset::kCp437, "\x82\xC9\xFF", {0x82, 0xC9, 0xFF}},  // é ╔ nbsp as typed
       {KeyCharset::kCp437, "\xC3\xA9", {0xC3, 0xA9}},     // two code page characters
-      {KeyCharset::kLatin1, "\xE9\xC7", {0x82, 0x80}},    // é Ç
+      {KeyCharset::kLatin1, "\xE9x\xC7x", {0x82, 'x', 0x80, 'x'}},  // é Ç
+      {KeyCharset::kLatin1, "\xC3\xA9", {0x82}},         // UTF-8 still, as tmux sends it
       {KeyCharset::kLatin1, "\x85\xA4", {}},              // a C1 control, ¤ (not in the code page)
       {KeyCharset::kLatin1, "\x1bOM", {13}},
   };
@@ -357,6 +358,13 @@ TEST(KeyDecoderCharsets, BytesAboveAsciiInTheTerminalsOwnSet) {
     FeedKeyBytes(decoder, c.bytes);
     EXPECT_EQ(TakeKeys(decoder), c.expected) << testing::PrintToString(c.bytes);
   }
+  // A Latin-1 letter typed last waits for the timeout, then counts.
+  KeyDecoder decoder;
+  decoder.charset = KeyCharset::kLatin1;
+  FeedKeyBytes(decoder, "\xE9");
+  EXPECT_TRUE(KeyDecoderWaiting(decoder));
+  KeyInputTimedOut(decoder);
+  EXPECT_EQ(TakeKeys(decoder), Keys{0x82});
 }
 
 }  // namespace
