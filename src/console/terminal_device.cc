@@ -180,14 +180,15 @@ TerminalDevice::TerminalDevice(int fd, bool ownsFd, const TerminalKind& kind)
   if (!kind_.plainText) {
     SettleProbe(kind_, kind_.probeUtf8 && ProbeUtf8());
     // The keypad's application mode tells keypad Enter from Ctrl+J.
-    Append(kind_.keypadOn);
+    startBytes_ = kind_.keypadOn;
     if (kind_.enterLineDrawing.empty()) kind_.lineDrawing.fill(0);
     bool usesLineDrawing = false;
     for (char shown : kind_.lineDrawing) usesLineDrawing = usesLineDrawing || shown != 0;
     if (usesLineDrawing && kind_.encoding != TextEncoding::kUtf8 &&
         kind_.encoding != TextEncoding::kCp437) {
-      Append(kind_.enableLineDrawing);
+      startBytes_ += kind_.enableLineDrawing;
     }
+    Append(startBytes_);
     WriteOut();
   }
 #ifdef __linux__
@@ -334,6 +335,7 @@ void TerminalDevice::Glyph(std::uint8_t ch, std::uint8_t attribute) {
     return;
   }
   if (!ready_ || finished_ || fullScreen_) return;
+  CatchUpAfterStop();  // the colours and sets in use may be gone
   AppendAttribute(attribute);
   AppendCell(ch);
   if (out_.size() >= kOutputLimit) WriteOut();
@@ -502,6 +504,10 @@ void TerminalDevice::CatchUpAfterStop() {
   sgrKnown_ = false;
   cursorColumn_ = 0;
   cursorRow_ = 0;
+  // The keypad mode and the character sets may have been changed too.
+  out_.append(kind_.leaveLineDrawing);
+  lineDrawing_ = false;
+  out_.append(startBytes_);
   if (fullScreen_) {
     clearPending_ = true;
     shadowValid_ = false;

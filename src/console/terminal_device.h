@@ -77,6 +77,7 @@ class TerminalDevice : public ConsoleDevice {
   bool ownsFd_;
   termios saved_{};           // the modes to give back
   TerminalKind kind_;
+  std::string startBytes_;    // keypad mode and character sets, sent at start and after a stop
   std::string resetBytes_;    // colours, cursor, keypad and character set as they were
   std::unique_ptr<HeadlessDevice> plain_;  // the screens as plain text (no cursor addressing)
   bool ready_ = false;

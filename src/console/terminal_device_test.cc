@@ -751,6 +751,26 @@ TEST_F(TerminalDeviceTest, KeypadAndLineDrawingAreSwitchedOnAndGivenBack) {
   EXPECT_EQ(pty.Take(), "\x1b[0m\x1b[?25h\x0f\x1b[?1l\x1b>");
 }
 
+TEST_F(TerminalDeviceTest, AfterAStopTheKeypadAndLineDrawingAreTakenAgain) {
+  TerminalDevice device(pty.slave(), false, ScreenLatin1());
+  ScreenModel screen;
+  device.BackgroundChosen();
+  device.Glyph(0xC9, 0x1F);
+  device.Flush(screen);
+  pty.Take();
+  NoteContinued();
+  device.Glyph('A', 0x1F);
+  device.Flush(screen);
+  // Out of the line-drawing set whatever the shell left, the keypad and the
+  // sets switched on again, the colours sent anew.
+  EXPECT_EQ(pty.Take(), "\x0f\x1b[?1h\x1b=\x1b(B\x1b)0\x1b[0;1;37;44mA");
+  // Once only.
+  device.Glyph(0xCD, 0x1F);
+  device.Flush(screen);
+  EXPECT_EQ(pty.Take(), "\x0eq");
+  device.Finish(screen);
+}
+
 TEST_F(TerminalDeviceTest, NarrowTerminalGetsTheLastScreenWrittenOutWhole) {
   pty.Resize(25, 40);
   TerminalDevice device(pty.slave(), false, Xterm());
