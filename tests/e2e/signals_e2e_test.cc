@@ -124,7 +124,9 @@ const EndingCase kEndingCases[] = {
     {"Vtalrm", SIGVTALRM, false}, {"Prof", SIGPROF, false}, {"Xcpu", SIGXCPU, false},
     {"Trap", SIGTRAP, false},   {"Sys", SIGSYS, false},    {"Abrt", SIGABRT, false},
     {"Ill", SIGILL, false},     {"Fpe", SIGFPE, false},    {"Bus", SIGBUS, false},
-    {"Term", SIGTERM, false},   {"Usr1AtTheMenu", SIGUSR1, true},
+    {"Term", SIGTERM, false},   {"Hup", SIGHUP, false},    {"Quit", SIGQUIT, false},
+    {"Io", SIGIO, false},       {"Pwr", SIGPWR, false},    {"Stkflt", SIGSTKFLT, false},
+    {"Usr1AtTheMenu", SIGUSR1, true},
     {"SegvAtTheMenu", SIGSEGV, true}, {"RtminAtTheMenu", kFirstRealTime, true},
 };
 
