@@ -28,6 +28,7 @@ WAITS_MS = 4000.0
 RECORD = 161
 PROMPT = "WCTEXT.DAT"
 SEED = "390"
+FLOOR = "reference: dd bs=64K into a new file, sync, rename over the file"
 
 
 def Fail(message):
@@ -137,6 +138,11 @@ class Bench:
                 ["rpl", "-q", "-F", "--encoding", "latin-1", "@0E@", "@07@", PROMPT])))
         else:
             print("(rpl is not installed: left out)")
+        # Not a peer: what any rewrite through read and write costs at least
+        # here, a 64 KiB copy that is synced and renamed over the file.
+        peers.append((FLOOR, lambda: self.InPlace(
+            ["sh", "-c", f"dd if={PROMPT} of=COPY.TMP bs=64k status=none && sync COPY.TMP . && "
+                         f"mv COPY.TMP {PROMPT}"])))
         peers.append(("zezera21 (wall less the two 2000 ms waits)", lambda: self.Program()[:2]))
         return peers
 
@@ -253,7 +259,7 @@ def main():
     sync_wall, _ = results["cat into a new file, then sync of file and directory"]
     prog_wall, prog_cpu = results["zezera21 (wall less the two 2000 ms waits)"]
     peers = [wall for label, (wall, _) in results.items()
-             if not label.startswith("cat") and not label.startswith("zezera21")]
+             if not label.startswith(("cat", "zezera21", "reference"))]
     def Mib(kib):
         return "not measured (needs GNU time)" if kib is None else f"{kib / 1024:.2f} MiB"
 
