@@ -6,6 +6,8 @@
 // caught; the device's own tests show it.)
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 
 #include "console/house_texts.h"
@@ -117,6 +119,42 @@ TEST_P(KeysInTerminal, ResizeDuringAKeyWaitAndKeypadEnterActsAsEnter) {
   SendText(session, "q");
   EXPECT_EQ(ExitCodeOrFail(), 0);
   EXPECT_EQ(ReadConfigFields(ReadFileBytes("TARV.CFG")).bbsName, "Nova");
+}
+
+// A code page 437 terminal sends its characters as the code page's bytes:
+// they are stored as typed. A Latin-1 terminal's é (E9) is the code page's
+// 82h.
+TEST_F(SizesInTerminal, KeyBytesAbove127AreTheTerminalsOwnCharacters) {
+  struct Case {
+    const char* term;
+    const char* locale;
+    std::string typed;
+    std::string stored;
+  };
+  const Case cases[] = {{"ansi", "C", "Caf\x82 \xC9", "Caf\x82 \xC9"},
+                        {"screen", "fr_FR.ISO-8859-1", "Caf\xE9", "Caf\x82"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.term);
+    StopTmuxSession(session);
+    WriteFileBytes("TARV.CFG", ConfigFileImage("Harbour Light BBS", "Test SysOp"));
+    TerminalSetup terminal;
+    terminal.environment = {std::string("TERM=") + c.term, std::string("LC_ALL=") + c.locale};
+    StartProgramIn(terminal, {"/c"});
+    ScreenWith("[Q]uit & Save");
+    SendText(session, "g");
+    ScreenWith("Your Choice [1, 2, Quit]");
+    SendText(session, "1");
+    usleep(300 * 1000);  // the field opens (its colours differ by terminal)
+    SendBytes(session, c.typed);
+    usleep(100 * 1000);  // past the wait for a character's further bytes
+    SendKeys(session, {"Enter"});
+    usleep(300 * 1000);
+    SendText(session, "q");
+    usleep(300 * 1000);
+    SendText(session, "q");
+    EXPECT_EQ(ExitCodeOrFail(), 0);
+    EXPECT_EQ(ReadConfigFields(ReadFileBytes("TARV.CFG")).bbsName, c.stored);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Terminals, KeysInTerminal, testing::Values("screen", "xterm-256color", "tmux-256color"),

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -146,6 +147,16 @@ void SendKeys(TmuxSession& session, const std::vector<std::string>& keyNames) {
 
 void SendText(TmuxSession& session, const std::string& text) {
   Tmux(session, {"send-keys", "-t", "e2e", "-l", "--", text});
+}
+
+void SendBytes(TmuxSession& session, const std::string& bytes) {
+  std::vector<std::string> args = {"send-keys", "-t", "e2e", "-H"};
+  for (char byte : bytes) {
+    char hex[4];
+    std::snprintf(hex, sizeof hex, "%02x", static_cast<unsigned char>(byte));
+    args.push_back(hex);
+  }
+  Tmux(session, args);
 }
 
 std::string CapturePaneRaw(TmuxSession& session) {

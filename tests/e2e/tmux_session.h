@@ -55,6 +55,8 @@ void StopTmuxSession(TmuxSession& session);
 void SendKeys(TmuxSession& session, const std::vector<std::string>& keyNames);
 // Literal text, typed character by character.
 void SendText(TmuxSession& session, const std::string& text);
+// Bytes exactly as given, as a terminal that is not UTF-8 sends them.
+void SendBytes(TmuxSession& session, const std::string& bytes);
 
 // The visible screen: `capture-pane -e -p -N` as it comes, and parsed.
 std::string CapturePaneRaw(TmuxSession& session);
