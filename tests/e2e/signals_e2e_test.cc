@@ -169,9 +169,14 @@ TEST_P(StopSignalInTerminal, GivesTheTerminalBackAndTakesItAgainWithTheScreenRep
   MainScreen();
 
   // Ctrl-Z typed at the keyboard is a key, as on DOS, and stops nothing.
+  // Sampled for a while: the program may be running or asleep at any one
+  // look, but it must never be stopped.
   SendKeys(session, {"C-z"});
-  usleep(200 * 1000);
-  EXPECT_EQ(ProcessState(pid), 'S');
+  for (int look = 0; look < 10; ++look) {
+    usleep(20 * 1000);
+    const char state = ProcessState(pid);
+    EXPECT_TRUE(state == 'S' || state == 'R') << "state " << state << " after Ctrl-Z";
+  }
 
   ASSERT_EQ(kill(pid, GetParam().signal), 0);
   WaitForState('T');
