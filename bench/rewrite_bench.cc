@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "console/console.h"
-#include "console/headless_device.h"
+#include "platform/headless_device.h"
 #include "dos/command_line.h"
 #include "rewrite/prompt_file_generator.h"
 #include "rewrite/prompt_record.h"

@@ -9,7 +9,7 @@
 #include "console/text_helpers.h"
 #include "dos/binary_file.h"
 #include "dos/directory_lock.h"
-#include "dos/file_calls.h"
+#include "platform/file_calls.h"
 #include "dos/file_names.h"
 #include "dos/runtime_error.h"
 

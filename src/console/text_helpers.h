@@ -10,7 +10,9 @@ ShortText UpperCaseText(std::string_view text);
 
 // True when a directory search for the name finds at least one ordinary file.
 // The name may hold a directory path and the wildcards * and ?; only its
-// first 79 characters count. Hidden files (names beginning with "."),
-// directories and special files never match; letter case is ignored. Never
-// stops the program: any failure of the search gives false.
+// first 79 characters count. Hidden files (on POSIX systems names beginning
+// with "."; on Windows the hidden and system marks), directories and special
+// files never match; letter case is ignored. Never stops the program: any
+// failure of the search gives false. The search is the system's
+// (platform/*/file_exists.cc).
 bool FileExists(std::string_view name);

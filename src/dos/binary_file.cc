@@ -1,18 +1,14 @@
+// DOS binary files: the file variable's buffer and bookkeeping over the
+// system's file calls (platform/file_calls.h). Erasing, renaming and the
+// atomic replacement are the system's own (platform/*/file_moves.cc).
 #include "dos/binary_file.h"
-
-#include <fcntl.h>
-#include <signal.h>
-#include <stdio.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <atomic>
-#include <cerrno>
 #include <cstring>
 
-#include "dos/file_calls.h"
+#include "platform/file_calls.h"
 #include "dos/file_names.h"
 #include "dos/halt.h"
 
@@ -81,7 +77,7 @@ void AttachBuffer(BinaryFile& file, int fd, ErrorPlace place) {
     file.buffer = &held;
     return;
   }
-  close(fd);
+  CloseQuietly(fd);
   RunError(kErrorTooManyOpenFiles, place);
 }
 
@@ -146,18 +142,15 @@ void SendFullBlock(BinaryFile& file) {
     held.start.store(start + static_cast<std::int64_t>(done), std::memory_order_release);
     FailFileCall(err, file.name, PlaceOfByte(held, done));
   }
-  // The rest moves to the front with signals held back, so that a stop
-  // finds the buffer as it was or as it is after the move, never between.
-  sigset_t all;
-  sigset_t before;
-  sigfillset(&all);
-  sigprocmask(SIG_BLOCK, &all, &before);
+  // The rest moves to the front with stops held back, so that a stop finds
+  // the buffer as it was or as it is after the move, never between.
+  HoldStops();
   const std::size_t rest = pending - kBinaryBufferSize;
   std::memcpy(held.data, held.data + kBinaryBufferSize, rest);
   held.start.store(start + static_cast<std::int64_t>(kBinaryBufferSize), std::memory_order_release);
   held.pending.store(rest, std::memory_order_release);
   ShiftRuns(held, kBinaryBufferSize, pending);
-  sigprocmask(SIG_SETMASK, &before, nullptr);
+  ReleaseStops();
 }
 
 inline void SendPending(BinaryFile& file) {
@@ -169,31 +162,17 @@ inline void SendPending(BinaryFile& file) {
 void DropReadAhead(BinaryFile& file, ErrorPlace place) {
   BinaryBuffer& held = *file.buffer;
   if (held.filled == 0) return;
-  if (held.next < held.filled && lseek(file.fd, static_cast<off_t>(file.position), SEEK_SET) < 0) {
-    FailFileCall(errno, file.name, place);
-  }
+  if (held.next < held.filled) SeekFileTo(file.fd, file.position, file.name, place);
   held.next = 0;
   held.filled = 0;
   held.holdsEnd = false;
 }
 
-bool SameFile(const struct stat& a, const struct stat& b) {
-  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
-
-void Remember(BinaryFile& file, const std::string& path, const struct stat& st) {
+void Remember(BinaryFile& file, const std::string& path, const OpenedFile& opened) {
+  file.fd = opened.fd;
   file.name = path;
   file.position = 0;
-  file.knownSize = static_cast<std::int64_t>(st.st_size);
-}
-
-bool SameIgnoringLetterCase(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    auto fold = [](char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; };
-    if (fold(a[i]) != fold(b[i])) return false;
-  }
-  return true;
+  file.knownSize = opened.size;
 }
 
 }  // namespace
@@ -202,19 +181,15 @@ void OpenBinary(BinaryFile& file, const std::string& name, ErrorPlace place) {
   // Opening a file variable that is still open closes it first, as DOS does.
   if (file.fd >= 0) CloseBinary(file, place);
   std::string path = ResolveFileName(name);
-  struct stat st;
-  const int fd = OpenExistingForWriting(path, st, place);
-  AttachBuffer(file, fd, place);
-  file.fd = fd;
-  file.name = path;
-  file.position = 0;
-  file.knownSize = static_cast<std::int64_t>(st.st_size);
+  const OpenedFile opened = OpenExistingForWriting(path, place);
+  AttachBuffer(file, opened.fd, place);
+  Remember(file, path, opened);
 }
 
 void CreateBinary(BinaryFile& file, const std::string& name, ErrorPlace place) {
   if (file.fd >= 0) CloseBinary(file, place);
   std::string path = ResolveFileName(name);
-  const int fd = CreateEmptied(path, O_RDWR, place);
+  const int fd = CreateEmptied(path, CreateAccess::kReadWrite, place);
   AttachBuffer(file, fd, place);
   file.fd = fd;
   file.name = path;
@@ -225,21 +200,17 @@ void CreateBinary(BinaryFile& file, const std::string& name, ErrorPlace place) {
 void OpenOwnBinary(BinaryFile& file, const std::string& name, ErrorPlace place) {
   if (file.fd >= 0) CloseBinary(file, place);
   std::string path = ResolveFileName(name);
-  struct stat st;
-  const int fd = OpenOwnFile(path, O_RDWR, st, place);
-  AttachBuffer(file, fd, place);
-  file.fd = fd;
-  Remember(file, path, st);
+  const OpenedFile opened = OpenOwnFile(path, OwnFileUse::kReadWrite, place);
+  AttachBuffer(file, opened.fd, place);
+  Remember(file, path, opened);
 }
 
 void CreateTemporaryBinary(BinaryFile& file, const std::string& name, ErrorPlace place) {
   if (file.fd >= 0) CloseBinary(file, place);
   std::string path = ResolveFileName(name);
-  struct stat st;
-  const int fd = CreateFreshFile(path, st, place);
-  AttachBuffer(file, fd, place);
-  file.fd = fd;
-  Remember(file, path, st);
+  const OpenedFile opened = CreateFreshFile(path, place);
+  AttachBuffer(file, opened.fd, place);
+  Remember(file, path, opened);
 }
 
 std::size_t ReadBinary(BinaryFile& file, void* buffer, std::size_t count, ErrorPlace place) {
@@ -249,8 +220,9 @@ std::size_t ReadBinary(BinaryFile& file, void* buffer, std::size_t count, ErrorP
   std::size_t done = 0;
   while (done < count) {
     if (held.next == held.filled) {
-      const long got = ReadSome(file.fd, held.data, kBinaryBufferSize);
-      if (got < 0) FailFileCall(errno, file.name, place);
+      int err = 0;
+      const long got = ReadSome(file.fd, held.data, kBinaryBufferSize, err);
+      if (got < 0) FailFileCall(err, file.name, place);
       held.next = 0;
       held.filled = static_cast<std::size_t>(got);
       held.holdsEnd = held.filled < kBinaryBufferSize;
@@ -302,9 +274,7 @@ bool AtEndOfFile(BinaryFile& file, ErrorPlace place) {
   const bool buffered = held.next < held.filled;
   if (buffered && !held.holdsEnd) return false;
   if (!buffered && file.knownSize >= 0 && file.position < file.knownSize) return false;
-  struct stat st;
-  if (fstat(file.fd, &st) != 0) FailFileCall(errno, file.name, place);
-  file.knownSize = static_cast<std::int64_t>(st.st_size);
+  file.knownSize = FileSizeOf(file.fd, file.name, place);
   const auto bufferedEnd = file.position + static_cast<std::int64_t>(held.filled - held.next);
   // The file was cut or lengthened since its last bytes were read: they are
   // read again from the position, as they are now.
@@ -315,9 +285,7 @@ bool AtEndOfFile(BinaryFile& file, ErrorPlace place) {
 void SyncBinary(BinaryFile& file, ErrorPlace place) {
   OpenBuffer(file, place);
   SendPending(file);
-  while (fsync(file.fd) != 0) {
-    if (errno != EINTR) FailFileCall(errno, file.name, place);
-  }
+  SyncFileData(file.fd, file.name, place);
 }
 
 void CloseBinary(BinaryFile& file, ErrorPlace place) {
@@ -326,8 +294,7 @@ void CloseBinary(BinaryFile& file, ErrorPlace place) {
   int fd = file.fd;
   file.fd = -1;
   ReleaseBuffer(file);
-  // After EINTR the descriptor is gone all the same on this system.
-  if (close(fd) != 0 && errno != EINTR) FailFileCall(errno, file.name, place);
+  CloseFileDescriptor(fd, file.name, place);
 }
 
 void FlushBinaryFilesAtStop() {
@@ -339,110 +306,12 @@ void FlushBinaryFilesAtStop() {
     // file's offset; only the rest goes out.
     const int fd = held.fd.load();
     const std::int64_t start = held.start.load();
-    const off_t at = lseek(fd, 0, SEEK_CUR);
+    const std::int64_t at = OffsetAtStop(fd);
     if (at < start || at - start > static_cast<std::int64_t>(pending)) continue;
-    std::size_t done = static_cast<std::size_t>(at - start);
-    while (done < pending) {
-      const ssize_t written = write(fd, held.data + done, pending - done);
-      if (written < 0 && errno == EINTR) continue;
-      if (written <= 0) break;  // nothing more can be done at a stop
-      done += static_cast<std::size_t>(written);
-    }
+    const auto done = static_cast<std::size_t>(at - start);
+    // Whatever fails, nothing more can be done at a stop.
+    WriteAtStop(fd, held.data + done, pending - done);
     held.pending.store(0);
     held.start.store(start + static_cast<std::int64_t>(pending));
   }
-}
-
-void EraseFile(const std::string& name, ErrorPlace place) {
-  std::string path = ResolveFileName(name);
-  struct stat st;
-  // DOS refuses to erase a read-only file; root would not be stopped here.
-  if (lstat(path.c_str(), &st) == 0 && HasReadOnlyMark(st)) RunError(kErrorAccessDenied, place);
-  if (unlink(path.c_str()) != 0) FailFileCall(errno, path, place);
-}
-
-void RenameFile(const std::string& from, const std::string& to, ErrorPlace place) {
-  std::string source = ResolveFileName(from);
-  std::string target = ResolveFileName(to);
-  struct stat targetStat;
-  bool caseChangeOnly = false;
-  if (lstat(target.c_str(), &targetStat) == 0) {
-    // A name that is taken under any spelling is an existing target, unless
-    // it is the very file being renamed and only its letter case changes.
-    struct stat sourceStat;
-    caseChangeOnly = lstat(source.c_str(), &sourceStat) == 0 && SameFile(sourceStat, targetStat) &&
-                     SameIgnoringLetterCase(source, to);
-    if (!caseChangeOnly) RunError(kErrorAccessDenied, place);
-  }
-  int result;
-  if (caseChangeOnly) {
-    result = rename(source.c_str(), to.c_str());
-  } else {
-    // Refuses to replace a file that appeared since the look above.
-    result = renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE);
-    if (result != 0 && (errno == EINVAL || errno == ENOSYS)) result = rename(source.c_str(), to.c_str());
-  }
-  if (result != 0) {
-    int err = errno;
-    struct stat st;
-    std::string toDirectory = DirectoryOf(to);
-    if (err == ENOENT && (stat(toDirectory.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))) {
-      RunError(kErrorPathNotFound, place);
-    }
-    FailFileCall(err, source, place);
-  }
-}
-
-void MatchModeAndOwner(BinaryFile& file, const std::string& model, ErrorPlace place) {
-  RequireOpen(file.fd, place);
-  const std::string modelPath = ResolveFileName(model);
-  struct stat old;
-  if (stat(modelPath.c_str(), &old) == 0) {
-    // Owner first: a change of owner may clear mode bits that chmod then sets.
-    if (fchown(file.fd, old.st_uid, old.st_gid) != 0 && errno != EPERM) {
-      FailFileCall(errno, file.name, place);
-    }
-    if (fchmod(file.fd, old.st_mode & 07777) != 0) FailFileCall(errno, file.name, place);
-    return;
-  }
-  if (errno != ENOENT) FailFileCall(errno, modelPath, place);
-  const mode_t mask = umask(0);
-  umask(mask);
-  if (fchmod(file.fd, 0666 & ~mask) != 0) FailFileCall(errno, file.name, place);
-}
-
-void ReplaceFileAtomically(BinaryFile& temporary, const std::string& target, ErrorPlace place) {
-  RequireOpen(temporary.fd, place);
-  const std::string& source = temporary.name;
-  std::string oldSpelling = ResolveFileName(target);
-
-  // Someone who may write the directory could have put another file at the
-  // temporary file's name; that one must not become the target.
-  struct stat current;
-  struct stat own;
-  if (lstat(source.c_str(), &current) != 0) FailFileCall(errno, source, place);
-  if (fstat(temporary.fd, &own) != 0) FailFileCall(errno, source, place);
-  if (!S_ISREG(current.st_mode) || !SameFile(current, own)) RunError(kErrorAccessDenied, place);
-
-  // One rename over the name as typed: the prompt file is the old one or the
-  // new one at every moment, never missing.
-  if (rename(source.c_str(), target.c_str()) != 0) FailFileCall(errno, source, place);
-  std::string targetDirectory = DirectoryOf(target);
-  SyncDirectory(targetDirectory, place);
-  std::string sourceDirectory = DirectoryOf(source);
-  if (sourceDirectory != targetDirectory) SyncDirectory(sourceDirectory, place);
-
-  if (oldSpelling == target) return;
-  struct stat now;
-  struct stat stale;
-  if (stat(target.c_str(), &now) != 0) FailFileCall(errno, target, place);
-  if (lstat(oldSpelling.c_str(), &stale) != 0) {
-    if (errno == ENOENT) return;
-    FailFileCall(errno, oldSpelling, place);
-  }
-  // On a file system that ignores case the two spellings are one entry,
-  // which now holds the new file.
-  if (SameFile(now, stale)) return;
-  if (unlink(oldSpelling.c_str()) != 0) FailFileCall(errno, oldSpelling, place);
-  SyncDirectory(targetDirectory, place);
 }

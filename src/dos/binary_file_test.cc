@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "dos/file_calls.h"
+#include "platform/file_calls.h"
 #include "dos/halt.h"
 #include "support/disk_limit.h"
 #include "support/halt_capture.h"

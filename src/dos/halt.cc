@@ -1,7 +1,5 @@
 #include "dos/halt.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -72,5 +70,5 @@ void HaltProgram(int exitCode) {
     halt(exitCode);  // throws ProgramHalted
     std::abort();    // a test halt that returns would break the promise of no return
   }
-  _exit(exitCode);
+  std::_Exit(exitCode);
 }

@@ -31,9 +31,6 @@ inline constexpr int kErrorWriteProtected = 150;
 inline constexpr int kErrorDriveNotReady = 152;
 inline constexpr int kErrorHardwareFailure = 162;
 
-// The DOS number for a failed system call's errno.
-int DosErrorFromErrno(int err);
-
 // "Runtime error 005 at 0002:0001." (without the line end).
 std::string RuntimeErrorText(int code, ErrorPlace place);
 

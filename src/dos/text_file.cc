@@ -1,14 +1,12 @@
+// DOS text files: the line buffer, the end-of-file mark and the cut back
+// after a torn write, over the system's file calls (platform/file_calls.h).
 #include "dos/text_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstring>
+#include <string_view>
 
-#include "dos/file_calls.h"
 #include "dos/file_names.h"
+#include "platform/file_calls.h"
 
 namespace {
 
@@ -22,9 +20,7 @@ constexpr char kEndOfFileMark = 26;
 // in a torn line. The cut is made only when the bytes after that point are
 // all this run's, so nothing another process added is cut away.
 void WriteOutBuffer(TextFile& file, ErrorPlace place) {
-  struct stat before;
-  if (fstat(file.fd, &before) != 0) FailFileCall(errno, file.name, place);
-  const std::int64_t sizeBefore = static_cast<std::int64_t>(before.st_size);
+  const std::int64_t sizeBefore = FileSizeOf(file.fd, file.name, place);
   if (sizeBefore != file.wholeLinesEnd + file.partLineBytes) {
     // Someone else wrote after this run's last bytes; the file now ends
     // with theirs.
@@ -34,17 +30,17 @@ void WriteOutBuffer(TextFile& file, ErrorPlace place) {
   std::size_t stored = 0;
   const int err = WriteAll(file.fd, file.buffer, file.used, stored);
   if (err != 0) {
-    struct stat after;
-    if (file.partLineBytes + static_cast<std::int64_t>(stored) > 0 && fstat(file.fd, &after) == 0 &&
-        static_cast<std::int64_t>(after.st_size) == sizeBefore + static_cast<std::int64_t>(stored)) {
-      while (ftruncate(file.fd, static_cast<off_t>(file.wholeLinesEnd)) != 0 && errno == EINTR) {
-      }
+    std::int64_t sizeAfter = 0;
+    if (file.partLineBytes + static_cast<std::int64_t>(stored) > 0 &&
+        FileSizeWithoutStop(file.fd, sizeAfter) &&
+        sizeAfter == sizeBefore + static_cast<std::int64_t>(stored)) {
+      CutFileWithoutStop(file.fd, file.wholeLinesEnd);
     }
     FailFileCall(err, file.name, place);
   }
-  const void* lastLineEnd = memrchr(file.buffer, '\n', file.used);
-  if (lastLineEnd != nullptr) {
-    const auto through = static_cast<std::int64_t>(static_cast<const char*>(lastLineEnd) - file.buffer) + 1;
+  const std::size_t lastLineEnd = std::string_view(file.buffer, file.used).rfind('\n');
+  if (lastLineEnd != std::string_view::npos) {
+    const auto through = static_cast<std::int64_t>(lastLineEnd) + 1;
     file.wholeLinesEnd = sizeBefore + through;
     file.partLineBytes = static_cast<std::int64_t>(file.used) - through;
   } else {
@@ -73,43 +69,31 @@ void AppendText(TextFile& file, const std::string& name, ErrorPlace place) {
   // Reading and writing: the tail is looked at before anything is added.
   // The log's name lies in a directory that others may write: a link or
   // anything but a regular file there is refused, never written through.
-  struct stat st;
-  const int fd = OpenOwnFile(path, O_RDWR | O_APPEND, st, place);
+  const OpenedFile opened = OpenOwnFile(path, OwnFileUse::kAppend, place);
+  const int fd = opened.fd;
   file.fd = fd;
   file.name = path;
   file.used = 0;
   file.partLineBytes = 0;
 
-  off_t size = st.st_size;
-  off_t start = size > static_cast<off_t>(kTextBufferSize) ? size - static_cast<off_t>(kTextBufferSize) : 0;
+  const std::int64_t size = opened.size;
+  const std::int64_t limit = static_cast<std::int64_t>(kTextBufferSize);
+  const std::int64_t start = size > limit ? size - limit : 0;
   char tail[kTextBufferSize];
-  std::size_t got = 0;
-  while (got < static_cast<std::size_t>(size - start)) {
-    ssize_t n = pread(fd, tail + got, static_cast<std::size_t>(size - start) - got,
-                      start + static_cast<off_t>(got));
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      FailFileCall(errno, path, place);
-    }
-    if (n == 0) break;
-    got += static_cast<std::size_t>(n);
-  }
+  const std::size_t got = ReadFullyAt(fd, tail, static_cast<std::size_t>(size - start), start, path, place);
   const void* mark = std::memchr(tail, kEndOfFileMark, got);
   file.wholeLinesEnd = static_cast<std::int64_t>(size);
   if (mark != nullptr) {
-    off_t cut = start + (static_cast<const char*>(mark) - tail);
-    while (ftruncate(fd, cut) != 0) {
-      if (errno != EINTR) FailFileCall(errno, path, place);
-    }
-    file.wholeLinesEnd = static_cast<std::int64_t>(cut);
+    const std::int64_t cut = start + (static_cast<const char*>(mark) - tail);
+    CutFileAt(fd, cut, path, place);
+    file.wholeLinesEnd = cut;
   }
 }
 
 void RewriteText(TextFile& file, const std::string& name, ErrorPlace place) {
   if (file.fd >= 0) CloseText(file, place);
   std::string path = ResolveFileName(name);
-  struct stat st;
-  file.fd = OpenOwnFile(path, O_WRONLY | O_CREAT | O_TRUNC | O_APPEND, st, place);
+  file.fd = OpenOwnFile(path, OwnFileUse::kRewrite, place).fd;
   file.name = path;
   file.used = 0;
   file.wholeLinesEnd = 0;
@@ -127,6 +111,5 @@ void CloseText(TextFile& file, ErrorPlace place) {
   if (file.used > 0) WriteOutBuffer(file, place);
   int fd = file.fd;
   file.fd = -1;
-  // After EINTR the descriptor is gone all the same on this system.
-  if (close(fd) != 0 && errno != EINTR) FailFileCall(errno, file.name, place);
+  CloseFileDescriptor(fd, file.name, place);
 }

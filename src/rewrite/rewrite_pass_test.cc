@@ -10,7 +10,7 @@
 
 #include "console/console.h"
 #include "dos/command_line.h"
-#include "dos/file_calls.h"
+#include "platform/file_calls.h"
 #include "rewrite/prompt_record.h"
 #include "support/directory_holder.h"
 #include "support/disk_limit.h"

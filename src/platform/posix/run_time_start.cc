@@ -1,3 +1,5 @@
+// The run time's start on POSIX systems: the standard descriptors and the
+// signals that would end the program in the middle of a write.
 #include "dos/run_time_start.h"
 
 #include <fcntl.h>

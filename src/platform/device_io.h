@@ -1,5 +1,7 @@
-// The system calls both console devices share: writing a buffer whole, the
+// The system calls under the console devices: writing a buffer whole, the
 // monotonic clock, a timed wait, and reading key bytes with a time limit.
+// Streams are the C run-time's descriptor numbers (0 and 1 are standard input
+// and output) on every system.
 #pragma once
 
 #include <cstddef>
@@ -10,6 +12,9 @@
 // that the descriptor refuses (a terminal gone, a closed pipe) is dropped:
 // the screen has nowhere else to go.
 void WriteAllBytes(int fd, std::string_view bytes);
+// Writes a message, resuming after interruptions and short writes, and
+// giving up at the first write the descriptor refuses.
+void WriteMessage(int fd, std::string_view bytes);
 
 std::uint64_t MonotonicMs();
 // The same from the coarse clock, which is read several times faster and
@@ -26,3 +31,7 @@ void SleepWholeMs(int milliseconds);
 // the input or on an error of the descriptor.
 int ReadKeyBytes(int fd, unsigned char* buffer, std::size_t size, int timeoutMs,
                  unsigned& breaksSeen);
+
+// Throws away what was typed but not yet read when fd is a terminal (or a
+// console); keys waiting in a pipe or a file are left alone.
+void DiscardTerminalInput(int fd);

@@ -1,4 +1,4 @@
-#include "console/terminal_device.h"
+#include "platform/posix/terminal_device.h"
 
 #include <errno.h>
 #include <signal.h>
@@ -15,8 +15,8 @@
 #include <optional>
 
 #include "console/cp437.h"
-#include "console/device_io.h"
-#include "console/device_signals.h"
+#include "platform/device_io.h"
+#include "platform/device_signals.h"
 
 namespace {
 

@@ -1,13 +1,16 @@
+// Picks the device on POSIX systems: the controlling terminal when /dev/tty
+// can be opened, otherwise plain standard output with keys from standard
+// input.
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <memory>
 
 #include "console/console_device.h"
-#include "console/device_signals.h"
-#include "console/headless_device.h"
-#include "console/terminal_device.h"
-#include "console/terminal_facts.h"
+#include "platform/device_signals.h"
+#include "platform/headless_device.h"
+#include "platform/posix/terminal_device.h"
+#include "platform/posix/terminal_facts.h"
 
 ConsoleDevice* OpenPlatformConsoleDevice() {
   static std::unique_ptr<ConsoleDevice> device;

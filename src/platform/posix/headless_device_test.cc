@@ -1,4 +1,4 @@
-#include "console/headless_device.h"
+#include "platform/headless_device.h"
 
 #include <gtest/gtest.h>
 

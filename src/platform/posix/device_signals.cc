@@ -1,4 +1,5 @@
-#include "console/device_signals.h"
+// The signal handlers of the console devices on POSIX systems.
+#include "platform/device_signals.h"
 
 #include <errno.h>
 #include <signal.h>
@@ -6,7 +7,7 @@
 #include <array>
 
 #include "console/console.h"
-#include "console/terminal_device.h"
+#include "platform/posix/terminal_device.h"
 #include "dos/halt.h"
 
 namespace {

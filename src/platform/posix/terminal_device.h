@@ -14,7 +14,7 @@
 #include <termios.h>
 
 #include "console/console_device.h"
-#include "console/headless_device.h"
+#include "platform/headless_device.h"
 #include "console/screen_model.h"
 #include "console/terminal_kind.h"
 

@@ -1,14 +1,17 @@
-#include "console/device_io.h"
+// The device calls on POSIX systems: write(2) and poll(2) on descriptors,
+// the monotonic clocks and nanosleep.
+#include "platform/device_io.h"
 
 #include <errno.h>
 #include <poll.h>
+#include <termios.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 
 #include "console/console_device.h"
-#include "console/device_signals.h"
+#include "platform/device_signals.h"
 
 namespace {
 
@@ -94,4 +97,20 @@ int ReadKeyBytes(int fd, unsigned char* buffer, std::size_t size, int timeoutMs,
     if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK) return kReadTimeout;
     return kReadEndOfInput;
   }
+}
+
+void WriteMessage(int fd, std::string_view bytes) {
+  const char* next = bytes.data();
+  std::size_t left = bytes.size();
+  while (left > 0) {
+    ssize_t written = write(fd, next, left);
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return;
+    next += written;
+    left -= static_cast<std::size_t>(written);
+  }
+}
+
+void DiscardTerminalInput(int fd) {
+  if (isatty(fd) == 1) tcflush(fd, TCIFLUSH);
 }

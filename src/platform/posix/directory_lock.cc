@@ -1,3 +1,4 @@
+// The directory's claim on POSIX systems: flock(2) on the directory itself.
 #include "dos/directory_lock.h"
 
 #include <fcntl.h>
@@ -8,7 +9,8 @@
 
 #include <cerrno>
 
-#include "dos/file_calls.h"
+#include "platform/file_calls.h"
+#include "platform/posix/posix_files.h"
 
 // Why a lock on the directory itself: it needs no name that someone could
 // plant, and it is taken before anything at the temporary file's name is

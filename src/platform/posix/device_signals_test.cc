@@ -1,4 +1,4 @@
-#include "console/device_signals.h"
+#include "platform/device_signals.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>

@@ -1,4 +1,4 @@
-#include "console/terminal_device.h"
+#include "platform/posix/terminal_device.h"
 
 #include <gtest/gtest.h>
 
@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "console/cp437.h"
-#include "console/device_signals.h"
+#include "platform/device_signals.h"
 #include "console/screen_model.h"
 
 namespace {

@@ -1,9 +1,16 @@
-#include "dos/file_calls.h"
+// The file calls on POSIX systems: descriptors of open(2), errno mapped to
+// the DOS numbers, the read-only mark as a file without any write permission
+// bit, the program's own files never opened through a link.
+#include "platform/file_calls.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
+
+#include "platform/posix/dos_errors.h"
+#include "platform/posix/posix_files.h"
 
 std::string DirectoryOf(const std::string& path) {
   std::size_t slash = path.rfind('/');
@@ -54,12 +61,101 @@ int WriteAll(int fd, const void* data, std::size_t count, std::size_t& done) {
   return 0;
 }
 
-long ReadSome(int fd, void* data, std::size_t count) {
+long ReadSome(int fd, void* data, std::size_t count, int& err) {
   for (;;) {
     ++gCalls.reads;
     ssize_t got = read(fd, data, count);
-    if (got >= 0 || errno != EINTR) return static_cast<long>(got);
+    if (got >= 0) return static_cast<long>(got);
+    if (errno != EINTR) {
+      err = errno;
+      return -1;
+    }
   }
+}
+
+std::size_t ReadFullyAt(int fd, void* buffer, std::size_t count, std::int64_t offset,
+                        const std::string& path, ErrorPlace place) {
+  char* into = static_cast<char*>(buffer);
+  std::size_t done = 0;
+  while (done < count) {
+    ssize_t got = pread(fd, into + done, count - done, static_cast<off_t>(offset) + static_cast<off_t>(done));
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      FailFileCall(errno, path, place);
+    }
+    if (got == 0) break;
+    done += static_cast<std::size_t>(got);
+  }
+  return done;
+}
+
+std::int64_t FileSizeOf(int fd, const std::string& path, ErrorPlace place) {
+  struct stat st;
+  if (fstat(fd, &st) != 0) FailFileCall(errno, path, place);
+  return static_cast<std::int64_t>(st.st_size);
+}
+
+void SeekFileTo(int fd, std::int64_t offset, const std::string& path, ErrorPlace place) {
+  if (lseek(fd, static_cast<off_t>(offset), SEEK_SET) < 0) FailFileCall(errno, path, place);
+}
+
+void CutFileAt(int fd, std::int64_t size, const std::string& path, ErrorPlace place) {
+  while (ftruncate(fd, static_cast<off_t>(size)) != 0) {
+    if (errno != EINTR) FailFileCall(errno, path, place);
+  }
+}
+
+bool FileSizeWithoutStop(int fd, std::int64_t& size) {
+  struct stat st;
+  if (fstat(fd, &st) != 0) return false;
+  size = static_cast<std::int64_t>(st.st_size);
+  return true;
+}
+
+void CutFileWithoutStop(int fd, std::int64_t size) {
+  while (ftruncate(fd, static_cast<off_t>(size)) != 0 && errno == EINTR) {
+  }
+}
+
+void SyncFileData(int fd, const std::string& path, ErrorPlace place) {
+  while (fsync(fd) != 0) {
+    if (errno != EINTR) FailFileCall(errno, path, place);
+  }
+}
+
+void CloseFileDescriptor(int fd, const std::string& path, ErrorPlace place) {
+  // After EINTR the descriptor is gone all the same on this system.
+  if (close(fd) != 0 && errno != EINTR) FailFileCall(errno, path, place);
+}
+
+void CloseQuietly(int fd) { close(fd); }
+
+namespace {
+
+sigset_t gMaskBeforeHold;
+
+}  // namespace
+
+void HoldStops() {
+  sigset_t all;
+  sigfillset(&all);
+  sigprocmask(SIG_BLOCK, &all, &gMaskBeforeHold);
+}
+
+void ReleaseStops() { sigprocmask(SIG_SETMASK, &gMaskBeforeHold, nullptr); }
+
+std::int64_t OffsetAtStop(int fd) { return static_cast<std::int64_t>(lseek(fd, 0, SEEK_CUR)); }
+
+bool WriteAtStop(int fd, const void* data, std::size_t count) {
+  const char* bytes = static_cast<const char*>(data);
+  std::size_t done = 0;
+  while (done < count) {
+    const ssize_t written = write(fd, bytes + done, count - done);
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return false;
+    done += static_cast<std::size_t>(written);
+  }
+  return true;
 }
 
 void WriteWhole(int fd, const void* data, std::size_t count, const std::string& path,
@@ -103,17 +199,20 @@ int AcceptOpened(int fd, const std::string& path, struct stat& st, ErrorPlace pl
 
 }  // namespace
 
-int OpenExistingForWriting(const std::string& path, struct stat& st, ErrorPlace place) {
+OpenedFile OpenExistingForWriting(const std::string& path, ErrorPlace place) {
   // Without waiting: a FIFO put at the name is refused rather than read.
   int fd = OpenRetrying(path, O_RDWR | O_NONBLOCK);
   if (fd < 0) FailFileCall(errno, path, place);
-  return AcceptOpened(fd, path, st, place);
+  struct stat st;
+  fd = AcceptOpened(fd, path, st, place);
+  return OpenedFile{fd, static_cast<std::int64_t>(st.st_size)};
 }
 
-int CreateEmptied(const std::string& path, int access, ErrorPlace place) {
+int CreateEmptied(const std::string& path, CreateAccess access, ErrorPlace place) {
   struct stat st;
   if (stat(path.c_str(), &st) == 0 && HasReadOnlyMark(st)) RunError(kErrorAccessDenied, place);
-  int fd = OpenRetrying(path, access | O_CREAT | O_TRUNC, 0666);
+  const int flags = access == CreateAccess::kReadWrite ? O_RDWR : O_WRONLY;
+  int fd = OpenRetrying(path, flags | O_CREAT | O_TRUNC, 0666);
   if (fd < 0) FailFileCall(errno, path, place);
   return fd;
 }
@@ -127,8 +226,11 @@ void RequireOwnFileOrNothing(const std::string& path, ErrorPlace place) {
   if (!S_ISREG(st.st_mode) || HasReadOnlyMark(st)) RunError(kErrorAccessDenied, place);
 }
 
-int OpenOwnFile(const std::string& path, int flags, struct stat& st, ErrorPlace place) {
+OpenedFile OpenOwnFile(const std::string& path, OwnFileUse use, ErrorPlace place) {
   RequireOwnFileOrNothing(path, place);
+  const int flags = use == OwnFileUse::kReadWrite ? O_RDWR
+                    : use == OwnFileUse::kAppend  ? O_RDWR | O_APPEND
+                                                  : O_WRONLY | O_CREAT | O_TRUNC | O_APPEND;
   // The look above keeps a planted name from being opened at all; the flags
   // here hold if it is swapped meanwhile: no link is followed, and a FIFO
   // makes the open fail or return at once instead of waiting for a partner.
@@ -138,10 +240,12 @@ int OpenOwnFile(const std::string& path, int flags, struct stat& st, ErrorPlace 
     if (err == ELOOP || err == ENXIO || err == EWOULDBLOCK) RunError(kErrorAccessDenied, place);
     FailFileCall(err, path, place);
   }
-  return AcceptOpened(fd, path, st, place);
+  struct stat st;
+  fd = AcceptOpened(fd, path, st, place);
+  return OpenedFile{fd, static_cast<std::int64_t>(st.st_size)};
 }
 
-int CreateFreshFile(const std::string& path, struct stat& st, ErrorPlace place) {
+OpenedFile CreateFreshFile(const std::string& path, ErrorPlace place) {
   // Only someone set on it can put a new entry at the name between the
   // removal and the exclusive create, over and over; after a few rounds
   // that is a refusal.
@@ -159,12 +263,13 @@ int CreateFreshFile(const std::string& path, struct stat& st, ErrorPlace place) 
     // With O_EXCL a link at the name is not followed but makes the create fail.
     int fd = OpenRetrying(path, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, 0600);
     if (fd >= 0) {
+      struct stat st;
       if (fstat(fd, &st) != 0) {
         int err = errno;
         close(fd);
         FailFileCall(err, path, place);
       }
-      return fd;
+      return OpenedFile{fd, static_cast<std::int64_t>(st.st_size)};
     }
     if (errno != EEXIST) FailFileCall(errno, path, place);
   }

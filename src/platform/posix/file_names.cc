@@ -1,3 +1,5 @@
+// Case-blind file names on POSIX systems: a name that does not exist as typed
+// is looked up among its directory's entries ignoring the case of a-z.
 #include "dos/file_names.h"
 
 #include <dirent.h>

@@ -1,10 +1,7 @@
-#include "console/headless_device.h"
+#include "platform/headless_device.h"
 
-#include <termios.h>
-#include <unistd.h>
-
-#include "console/device_io.h"
-#include "console/device_signals.h"
+#include "platform/device_io.h"
+#include "platform/device_signals.h"
 
 namespace {
 
@@ -122,7 +119,7 @@ void HeadlessDevice::DiscardInput() {
   // script's next answers, not a keyboard's type-ahead.
   inputLength_ = 0;
   inputNext_ = 0;
-  if (isatty(inputFd_) == 1) tcflush(inputFd_, TCIFLUSH);
+  DiscardTerminalInput(inputFd_);
 }
 
 std::uint64_t HeadlessDevice::NowMs() { return CoarseMonotonicMs(); }

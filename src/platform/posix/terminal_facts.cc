@@ -1,4 +1,6 @@
-#include "console/terminal_facts.h"
+// The terminal's facts on POSIX systems: TERM and the locale from the
+// environment, the capabilities from the terminfo database.
+#include "platform/posix/terminal_facts.h"
 
 #include <cstdlib>
 #include <string>
