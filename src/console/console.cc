@@ -185,6 +185,14 @@ std::uint8_t ReadKey() {
       KeyInputTimedOut(gDecoder);
     } else if (got == kReadTimeout) {
       if (waiting) KeyInputTimedOut(gDecoder);
+    } else if (gDevice->ReadsPcKeys()) {
+      // A whole key: a character, or 0 and its scan code.
+      if (got >= kScanCodeKey) {
+        gDecoder.keys.push_back(0);
+        gDecoder.keys.push_back(static_cast<std::uint8_t>(got - kScanCodeKey));
+      } else {
+        gDecoder.keys.push_back(static_cast<std::uint8_t>(got));
+      }
     } else {
       const char byte = static_cast<char>(static_cast<std::uint8_t>(got));
       FeedKeyBytes(gDecoder, std::string_view(&byte, 1));

@@ -1,7 +1,7 @@
 // The seam between the portable console and the platform: a device shows the
-// screen model, reads key bytes, keeps time and sounds tones. A real terminal,
-// plain standard output without a terminal, and the scripted test device are
-// the three kinds.
+// screen model, reads key bytes, keeps time and sounds tones. A real terminal
+// (or the Windows console), plain standard output without a terminal, and the
+// scripted test device are the kinds.
 #pragma once
 
 #include <cstdint>
@@ -12,6 +12,9 @@
 // What ReadByte returns besides a byte.
 inline constexpr int kReadTimeout = -1;
 inline constexpr int kReadEndOfInput = -2;
+// A device that reads the PC keyboard's own keys returns a key without a
+// character as this plus its scan code.
+inline constexpr int kScanCodeKey = 0x100;
 
 class ConsoleDevice {
  public:
@@ -37,6 +40,10 @@ class ConsoleDevice {
 
   // One byte of key input, waiting at most timeoutMs (negative: no limit).
   virtual int ReadByte(int timeoutMs) = 0;
+  // False: ReadByte gives the bytes a terminal sends, which the console
+  // decodes. True: it gives whole keys of the PC keyboard, a character or
+  // kScanCodeKey plus a scan code (a console that reports scan codes).
+  virtual bool ReadsPcKeys() const { return false; }
   // Empties the keyboard buffer.
   virtual void DiscardInput() = 0;
 
@@ -55,6 +62,7 @@ class ConsoleDevice {
   virtual KeyCharset KeyCharacters() { return KeyCharset::kUtf8; }
 };
 
-// Picks the device for this process: the terminal when /dev/tty can be
-// opened, otherwise plain standard output with keys from standard input.
+// Picks the device for this process (platform/*/platform_device.cc): the
+// terminal or console when there is one, otherwise plain standard output with
+// keys from standard input.
 ConsoleDevice* OpenPlatformConsoleDevice();

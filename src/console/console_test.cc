@@ -513,3 +513,36 @@ TEST(ConsoleBreakTest, BreakDuringTheWaitForAKey) {
 }
 
 }  // namespace
+// A device that reads the PC keyboard itself (the Windows console) hands
+// over whole keys: the console passes them on as they are, with no escape
+// timeout, and a scan code of 3 is Ctrl+2, not the break key.
+class PcKeyDevice : public ScriptedConsoleDevice {
+ public:
+  std::vector<int> pcKeys;
+  std::size_t next = 0;
+  int reads = 0;
+  bool ReadsPcKeys() const override { return true; }
+  int ReadByte(int) override {
+    ++reads;
+    return next < pcKeys.size() ? pcKeys[next++] : kReadEndOfInput;
+  }
+};
+
+TEST(ConsolePcKeys, WholeKeysPassAsCharacterOrZeroAndScanCode) {
+  PcKeyDevice device;
+  device.pcKeys = {'a', 27, kScanCodeKey + 75, kScanCodeKey + 3, 0x82};
+  ShutdownConsole();
+  ConsoleScreen() = ScreenModel{};
+  InitConsole(&device);
+  EXPECT_EQ(ReadKey(), 'a');
+  EXPECT_EQ(ReadKey(), 27) << "a lone Escape needs no pause after it";
+  EXPECT_EQ(ReadKey(), 0);
+  EXPECT_EQ(ReadKey(), 75);
+  EXPECT_EQ(ReadKey(), 0);
+  EXPECT_EQ(ReadKey(), 3);
+  EXPECT_EQ(ReadKey(), 0x82);
+  EXPECT_EQ(device.reads, 5);
+  HaltOutcome outcome = RunUntilHalt([] { ReadKey(); });
+  EXPECT_EQ(outcome.exitCode, 255) << "the end of input is the break key";
+  ShutdownConsole();
+}

@@ -1,35 +1,48 @@
 #include "support/temp_dir.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <climits>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <stdexcept>
+#include <system_error>
+
+namespace fs = std::filesystem;
 
 ScopedTempDir::ScopedTempDir() {
-  char cwd[PATH_MAX];
-  if (getcwd(cwd, sizeof cwd) == nullptr) throw std::runtime_error("getcwd failed");
-  previous_ = cwd;
-  std::string pattern = (std::filesystem::temp_directory_path() / "tarv-test-XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-  path_ = pattern;
-  if (chdir(path_.c_str()) != 0) throw std::runtime_error("chdir failed");
+  previous_ = fs::current_path().string();
+  // A name nobody else has: create_directory refuses one that exists.
+  std::random_device entropy;
+  std::mt19937_64 pick(entropy());
+  const fs::path base = fs::temp_directory_path();
+  for (int attempt = 0;; ++attempt) {
+    if (attempt == 100) throw std::runtime_error("cannot make a temporary directory");
+    static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    std::string name = "tarv-test-";
+    for (int i = 0; i < 10; ++i) name += kLetters[pick() % (sizeof kLetters - 1)];
+    std::error_code error;
+    if (fs::create_directory(base / name, error)) {
+      path_ = (base / name).string();
+      break;
+    }
+    if (error) throw std::runtime_error("cannot make a temporary directory: " + error.message());
+  }
+  fs::permissions(path_, fs::perms::owner_all, fs::perm_options::replace);
+  fs::current_path(path_);
 }
 
 ScopedTempDir::~ScopedTempDir() {
-  if (chdir(previous_.c_str()) != 0) std::abort();
   std::error_code ignored;
+  fs::current_path(previous_, ignored);
+  if (ignored) std::abort();
   // Read-only files and folders must not keep the tree from going away.
-  for (auto it = std::filesystem::recursive_directory_iterator(path_, ignored);
-       it != std::filesystem::recursive_directory_iterator(); it.increment(ignored)) {
-    chmod(it->path().c_str(), 0700);
+  for (auto it = fs::recursive_directory_iterator(path_, ignored);
+       it != fs::recursive_directory_iterator(); it.increment(ignored)) {
+    fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ignored);
   }
-  std::filesystem::remove_all(path_, ignored);
+  fs::remove_all(path_, ignored);
 }
 
 void WriteFileBytes(const std::string& name, const std::string& bytes) {
@@ -45,13 +58,13 @@ std::string ReadFileBytes(const std::string& name) {
 }
 
 bool PathExists(const std::string& name) {
-  struct stat st;
-  return lstat(name.c_str(), &st) == 0;
+  std::error_code ignored;
+  return fs::exists(fs::symlink_status(name, ignored));
 }
 
 std::vector<std::string> DirectoryEntries(const std::string& dir) {
   std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+  for (const auto& entry : fs::directory_iterator(dir)) {
     names.push_back(entry.path().filename().string());
   }
   std::sort(names.begin(), names.end());

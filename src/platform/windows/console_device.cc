@@ -1,0 +1,390 @@
+#include "platform/windows/console_device.h"
+
+#include <algorithm>
+
+#include "console/cp437.h"
+#include "platform/device_io.h"
+#include "platform/device_signals.h"
+#include "platform/windows/pc_keys.h"
+
+namespace {
+
+// Stream text is written once this much has gathered.
+constexpr std::size_t kRunLimit = 4096;
+// A wait without limit still wakes this often, so a break is noticed.
+constexpr DWORD kWakeMs = 100;
+// Key events read at once.
+constexpr DWORD kEventBatch = 32;
+
+// Every write to the console happens under this lock; the control handler
+// takes it for good before it gives the console back, so the main thread
+// cannot paint over the given-back console before the process ends.
+CRITICAL_SECTION& ConsoleLock() {
+  static CRITICAL_SECTION* lock = [] {
+    static CRITICAL_SECTION section;
+    InitializeCriticalSection(&section);
+    return &section;
+  }();
+  return *lock;
+}
+
+class LockedConsole {
+ public:
+  LockedConsole() { EnterCriticalSection(&ConsoleLock()); }
+  ~LockedConsole() { LeaveCriticalSection(&ConsoleLock()); }
+  LockedConsole(const LockedConsole&) = delete;
+  LockedConsole& operator=(const LockedConsole&) = delete;
+};
+
+// What the control handler needs to give the console back.
+struct SavedConsole {
+  bool armed = false;
+  HANDLE output = INVALID_HANDLE_VALUE;
+  HANDLE input = INVALID_HANDLE_VALUE;
+  DWORD outputMode = 0;
+  DWORD inputMode = 0;
+  WORD attributes = 0x07;
+  CONSOLE_CURSOR_INFO cursor{};
+};
+SavedConsole gSaved;
+
+void GiveBack(const SavedConsole& saved) {
+  SetConsoleTextAttribute(saved.output, saved.attributes);
+  SetConsoleCursorInfo(saved.output, &saved.cursor);
+  SetConsoleMode(saved.output, saved.outputMode);
+  SetConsoleMode(saved.input, saved.inputMode);
+}
+
+// DOS attributes and the console's are the same bits (blue, green, red,
+// bright; background in the high nibble), except bit 7: DOS's blink is the
+// console's bright background. The console has no blink, so a blinking
+// cell keeps its dark background, as a terminal shows it.
+WORD ConsoleAttribute(std::uint8_t attribute) { return static_cast<WORD>(attribute & 0x7F); }
+
+std::size_t ShadowIndex(int column, int row) {
+  return static_cast<std::size_t>((row - 1) * kScreenColumns + (column - 1));
+}
+
+}  // namespace
+
+void HoldConsoleForEnd() { EnterCriticalSection(&ConsoleLock()); }
+
+void RestoreConsoleAfterEvent() {
+  EnterCriticalSection(&ConsoleLock());  // kept: nothing is written after this
+  if (!gSaved.armed) return;
+  gSaved.armed = false;
+  GiveBack(gSaved);
+}
+
+WindowsConsoleDevice::WindowsConsoleDevice(HANDLE output, HANDLE input)
+    : output_(output), input_(input) {
+  LockedConsole lock;
+  CONSOLE_SCREEN_BUFFER_INFO info{};
+  if (!GetConsoleMode(output_, &savedOutputMode_) || !GetConsoleMode(input_, &savedInputMode_) ||
+      !GetConsoleScreenBufferInfo(output_, &info) || !GetConsoleCursorInfo(output_, &savedCursor_)) {
+    return;
+  }
+  savedAttributes_ = info.wAttributes;
+  // The colours at start are those of the cell under the cursor.
+  WORD underCursor = info.wAttributes;
+  DWORD read = 0;
+  if (ReadConsoleOutputAttribute(output_, &underCursor, 1, info.dwCursorPosition, &read) && read == 1) {
+    startAttribute_ = static_cast<std::uint8_t>(underCursor & 0x7F);
+  } else {
+    startAttribute_ = static_cast<std::uint8_t>(info.wAttributes & 0x7F);
+  }
+  runAttribute_ = startAttribute_;
+  // Key events only: no line editing, no echo, no mouse; Ctrl-C stays the
+  // control handler's. Output keeps its processing, so a line feed at the
+  // bottom scrolls and a bell sounds.
+  if (!SetConsoleMode(input_, ENABLE_PROCESSED_INPUT | ENABLE_WINDOW_INPUT)) return;
+  if (!SetConsoleMode(output_, ENABLE_PROCESSED_OUTPUT | ENABLE_WRAP_AT_EOL_OUTPUT)) {
+    SetConsoleMode(input_, savedInputMode_);
+    return;
+  }
+  ready_ = true;
+  breaksSeen_ = BreakSignalCount();
+  gSaved = SavedConsole{true, output_, input_, savedOutputMode_, savedInputMode_, savedAttributes_,
+                        savedCursor_};
+}
+
+WindowsConsoleDevice::~WindowsConsoleDevice() {
+  {
+    LockedConsole lock;
+    if (ready_ && !finished_) {
+      // Given back without a last paint: whoever forgot Finish still gets a
+      // usable console.
+      WriteRun();
+      gSaved.armed = false;
+      GiveBack(gSaved);
+    }
+  }
+  if (input_ != INVALID_HANDLE_VALUE) CloseHandle(input_);
+}
+
+COORD WindowsConsoleDevice::ConsoleCursor() {
+  CONSOLE_SCREEN_BUFFER_INFO info{};
+  if (!GetConsoleScreenBufferInfo(output_, &info)) return COORD{0, 0};
+  return info.dwCursorPosition;
+}
+
+void WindowsConsoleDevice::MoveConsoleCursor(int x, int y) {
+  SetConsoleCursorPosition(output_, COORD{static_cast<SHORT>(x), static_cast<SHORT>(y)});
+}
+
+void WindowsConsoleDevice::WriteRun() {
+  if (run_.empty()) return;
+  SetConsoleTextAttribute(output_, ConsoleAttribute(runAttribute_));
+  const wchar_t* next = run_.data();
+  DWORD left = static_cast<DWORD>(run_.size());
+  while (left > 0) {
+    DWORD written = 0;
+    if (!WriteConsoleW(output_, next, left, &written, nullptr) || written == 0) break;
+    next += written;
+    left -= written;
+  }
+  run_.clear();
+}
+
+void WindowsConsoleDevice::Glyph(std::uint8_t ch, std::uint8_t attribute) {
+  if (!ready_ || finished_ || fullScreen_) return;
+  LockedConsole lock;
+  if (attribute != runAttribute_ && !run_.empty()) WriteRun();
+  runAttribute_ = attribute;
+  run_.push_back(static_cast<wchar_t>(Cp437CodePoint(ch)));
+  if (run_.size() >= kRunLimit) WriteRun();
+}
+
+void WindowsConsoleDevice::LineFeed() {
+  // One row down in the same column, as on the PC; at the bottom the
+  // console scrolls, which the processed line feed does.
+  CONSOLE_SCREEN_BUFFER_INFO info{};
+  if (!GetConsoleScreenBufferInfo(output_, &info)) return;
+  COORD at = info.dwCursorPosition;
+  if (at.Y + 1 < info.dwSize.Y) {
+    MoveConsoleCursor(at.X, at.Y + 1);
+    return;
+  }
+  SetConsoleTextAttribute(output_, ConsoleAttribute(runAttribute_));
+  DWORD written = 0;
+  WriteConsoleW(output_, L"\n", 1, &written, nullptr);
+  MoveConsoleCursor(at.X, ConsoleCursor().Y);
+}
+
+void WindowsConsoleDevice::Control(std::uint8_t code) {
+  if (!ready_ || finished_ || fullScreen_) return;
+  LockedConsole lock;
+  WriteRun();
+  COORD at = ConsoleCursor();
+  switch (code) {
+    case 8:
+      if (at.X > 0) MoveConsoleCursor(at.X - 1, at.Y);
+      break;
+    case 10:
+      LineFeed();
+      break;
+    case 13:
+      MoveConsoleCursor(0, at.Y);
+      break;
+    default:
+      break;
+  }
+}
+
+void WindowsConsoleDevice::Wrap() {
+  if (!ready_ || finished_ || fullScreen_) return;
+  LockedConsole lock;
+  WriteRun();
+  // A console exactly 80 columns wide has wrapped by itself already.
+  COORD at = ConsoleCursor();
+  if (at.X == 0) return;
+  MoveConsoleCursor(0, at.Y);
+  LineFeed();
+}
+
+void WindowsConsoleDevice::Cleared(const ScreenModel&) {
+  if (!ready_ || finished_ || fullScreen_) return;
+  LockedConsole lock;
+  WriteRun();
+  // From now on the model is the screen; the console is cleared at the next
+  // flush.
+  fullScreen_ = true;
+  clearPending_ = true;
+  shadowValid_ = false;
+}
+
+void WindowsConsoleDevice::Paint(const ScreenModel& screen) {
+  CONSOLE_SCREEN_BUFFER_INFO info{};
+  if (!GetConsoleScreenBufferInfo(output_, &info)) return;
+  if (clearPending_) {
+    // The window shows the user's earlier text: it is blanked in the
+    // console's own colours, and the model goes at its top left.
+    origin_ = COORD{info.srWindow.Left, info.srWindow.Top};
+    const SMALL_RECT& window = info.srWindow;
+    for (SHORT y = window.Top; y <= window.Bottom; ++y) {
+      DWORD done = 0;
+      const DWORD width = static_cast<DWORD>(window.Right - window.Left + 1);
+      FillConsoleOutputCharacterW(output_, L' ', width, COORD{window.Left, y}, &done);
+      FillConsoleOutputAttribute(output_, savedAttributes_, width, COORD{window.Left, y}, &done);
+    }
+    clearPending_ = false;
+    shadowValid_ = false;
+  }
+  // The rows and columns that changed since the last paint, written in one
+  // rectangle.
+  int top = kScreenRows + 1, bottom = 0, left = kScreenColumns + 1, right = 0;
+  for (int row = 1; row <= kScreenRows; ++row) {
+    for (int column = 1; column <= kScreenColumns; ++column) {
+      const Cell& wanted = CellAt(screen, column, row);
+      const Cell& shown = shadow_[ShadowIndex(column, row)];
+      if (shadowValid_ && wanted.character == shown.character && wanted.attribute == shown.attribute) {
+        continue;
+      }
+      top = std::min(top, row);
+      bottom = std::max(bottom, row);
+      left = std::min(left, column);
+      right = std::max(right, column);
+    }
+  }
+  shadowValid_ = true;
+  if (bottom == 0) return;
+  std::array<CHAR_INFO, kScreenColumns * kScreenRows> cells{};
+  for (int row = top; row <= bottom; ++row) {
+    for (int column = left; column <= right; ++column) {
+      const Cell& cell = CellAt(screen, column, row);
+      CHAR_INFO& out = cells[ShadowIndex(column, row)];
+      out.Char.UnicodeChar = static_cast<wchar_t>(Cp437CodePoint(cell.character));
+      out.Attributes = ConsoleAttribute(cell.attribute);
+      shadow_[ShadowIndex(column, row)] = cell;
+    }
+  }
+  // The console cuts what falls outside its buffer.
+  SMALL_RECT region{static_cast<SHORT>(origin_.X + left - 1), static_cast<SHORT>(origin_.Y + top - 1),
+                    static_cast<SHORT>(origin_.X + right - 1), static_cast<SHORT>(origin_.Y + bottom - 1)};
+  WriteConsoleOutputW(output_, cells.data(), COORD{kScreenColumns, kScreenRows},
+                      COORD{static_cast<SHORT>(left - 1), static_cast<SHORT>(top - 1)}, &region);
+}
+
+void WindowsConsoleDevice::Flush(const ScreenModel& screen) {
+  if (!ready_ || finished_) return;
+  LockedConsole lock;
+  lastScreen_ = &screen;
+  WriteRun();
+  if (!fullScreen_) return;
+  if (resized_) {
+    // The console may have moved or cut what it showed: start afresh.
+    resized_ = false;
+    clearPending_ = true;
+  }
+  Paint(screen);
+  CONSOLE_SCREEN_BUFFER_INFO info{};
+  if (!GetConsoleScreenBufferInfo(output_, &info)) return;
+  int x = std::clamp(origin_.X + screen.column - 1, 0, info.dwSize.X - 1);
+  int y = std::clamp(origin_.Y + screen.row - 1, 0, info.dwSize.Y - 1);
+  MoveConsoleCursor(x, y);
+}
+
+void WindowsConsoleDevice::Finish(const ScreenModel& screen) {
+  if (!ready_ || finished_) return;
+  ToneOff();
+  Flush(screen);
+  LockedConsole lock;
+  finished_ = true;
+  gSaved.armed = false;
+  // Keys typed but not read must not spill into the shell.
+  FlushConsoleInputBuffer(input_);
+  GiveBack(gSaved);
+}
+
+void WindowsConsoleDevice::Beep() {
+  if (!ready_ || finished_) return;
+  LockedConsole lock;
+  WriteRun();
+  // The console's bell; it moves no cursor.
+  DWORD written = 0;
+  WriteConsoleW(output_, L"\a", 1, &written, nullptr);
+}
+
+void WindowsConsoleDevice::ToneOn(int hertz) {
+  if (!ready_ || finished_ || hertz <= 18) return;
+  toneHertz_ = hertz;
+}
+
+void WindowsConsoleDevice::ToneOff() { toneHertz_ = 0; }
+
+void WindowsConsoleDevice::ReadEvents() {
+  INPUT_RECORD events[kEventBatch];
+  DWORD count = 0;
+  if (!ReadConsoleInputW(input_, events, kEventBatch, &count)) {
+    inputGone_ = true;
+    return;
+  }
+  for (DWORD i = 0; i < count; ++i) {
+    const INPUT_RECORD& event = events[i];
+    if (event.EventType == WINDOW_BUFFER_SIZE_EVENT) {
+      resized_ = true;
+      NoteTerminalResized();
+      continue;
+    }
+    if (event.EventType != KEY_EVENT) continue;
+    int key = PcKeyOf(event.Event.KeyEvent);
+    if (key == kNoPcKey) continue;
+    // A key held down comes once with its repeat count.
+    WORD repeats = std::max<WORD>(event.Event.KeyEvent.wRepeatCount, 1);
+    for (WORD n = 0; n < repeats && keys_.size() < 256; ++n) keys_.push_back(key);
+  }
+}
+
+int WindowsConsoleDevice::ReadByte(int timeoutMs) {
+  if (!ready_ || finished_ || inputGone_) return kReadEndOfInput;
+  const std::uint64_t deadline =
+      timeoutMs >= 0 ? MonotonicMs() + static_cast<std::uint64_t>(timeoutMs) : 0;
+  for (;;) {
+    if (!keys_.empty()) {
+      int key = keys_.front();
+      keys_.pop_front();
+      return key;
+    }
+    unsigned breaks = BreakSignalCount();
+    if (breaks != breaksSeen_) {
+      breaksSeen_ = breaks;
+      return kReadTimeout;
+    }
+    DWORD wait = kWakeMs;
+    if (timeoutMs >= 0) {
+      std::uint64_t now = MonotonicMs();
+      if (now >= deadline) return kReadTimeout;
+      wait = static_cast<DWORD>(std::min<std::uint64_t>(deadline - now, kWakeMs));
+    }
+    DWORD ready = WaitForSingleObject(input_, wait);
+    if (ready == WAIT_TIMEOUT) continue;
+    if (ready != WAIT_OBJECT_0) return kReadEndOfInput;
+    ReadEvents();
+    if (inputGone_) return kReadEndOfInput;
+    // A console resized while the program waits for a key is repainted now.
+    if (resized_ && lastScreen_ != nullptr) Flush(*lastScreen_);
+  }
+}
+
+void WindowsConsoleDevice::DiscardInput() {
+  keys_.clear();
+  if (ready_ && !finished_) FlushConsoleInputBuffer(input_);
+}
+
+std::uint64_t WindowsConsoleDevice::NowMs() { return MonotonicMs(); }
+
+void WindowsConsoleDevice::SleepMs(int milliseconds) {
+  if (milliseconds <= 0) return;
+  if (toneHertz_ > 0) {
+    // The speaker sounds for the wait; whatever Beep leaves of the time
+    // (it returns at once where there is no sound) is waited out after.
+    const std::uint64_t start = MonotonicMs();
+    ::Beep(static_cast<DWORD>(toneHertz_), static_cast<DWORD>(milliseconds));
+    const std::uint64_t spent = MonotonicMs() - start;
+    if (spent < static_cast<std::uint64_t>(milliseconds)) {
+      SleepWholeMs(milliseconds - static_cast<int>(spent));
+    }
+    return;
+  }
+  SleepWholeMs(milliseconds);
+}

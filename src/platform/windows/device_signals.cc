@@ -1,0 +1,94 @@
+// The console's control events on Windows: Ctrl-C and Ctrl-Break are the
+// break key; closing the window, logging off and shutting down send out what
+// was written to files, give the console back and end the program at once,
+// as a hang-up does on a terminal. A crash gives the console back before
+// Windows reports it. Windows has no stop and continue of a console program.
+#include "platform/device_signals.h"
+
+#include <windows.h>
+
+#include "console/console.h"
+#include "dos/halt.h"
+#include "platform/windows/console_device.h"
+#include "platform/windows/stop_lock.h"
+
+namespace {
+
+// Control events arrive on a thread of their own.
+volatile LONG gBreakSignals = 0;
+volatile LONG gResizeSignals = 0;
+volatile LONG gContinueSignals = 0;
+
+HANDLE gMainThread = nullptr;
+
+// What a process that was closed with its console ends with.
+constexpr UINT kClosedExitCode = 0xC000013AU;  // STATUS_CONTROL_C_EXIT
+
+// The end after a closed window, on the control handler's thread. The main
+// thread is frozen where it stands first, but never inside a console write
+// (the device's lock) nor while a file buffer is rearranged (the stop lock):
+// the stop hooks then find everything as a signal handler would on POSIX.
+// Neither lock is let go: the process ends before the main thread could go on.
+[[noreturn]] void EndAfterClose() {
+  EnterCriticalSection(&StopLock());
+  HoldConsoleForEnd();
+  if (gMainThread != nullptr) SuspendThread(gMainThread);
+  RunSignalSafeStopHooks();
+  RestoreConsoleAfterEvent();
+  TerminateProcess(GetCurrentProcess(), kClosedExitCode);
+  ExitProcess(kClosedExitCode);  // not reached
+}
+
+BOOL WINAPI OnControlEvent(DWORD event) {
+  switch (event) {
+    case CTRL_C_EVENT:
+    case CTRL_BREAK_EVENT:
+      NoteBreakSignal();
+      RequestBreak();
+      return TRUE;
+    case CTRL_CLOSE_EVENT:
+    case CTRL_LOGOFF_EVENT:
+    case CTRL_SHUTDOWN_EVENT:
+      EndAfterClose();
+    default:
+      return FALSE;
+  }
+}
+
+LONG WINAPI OnCrash(EXCEPTION_POINTERS*) {
+  RestoreConsoleAfterEvent();
+  return EXCEPTION_CONTINUE_SEARCH;  // Windows goes on to report and end it
+}
+
+}  // namespace
+
+CRITICAL_SECTION& StopLock() {
+  static CRITICAL_SECTION* lock = [] {
+    static CRITICAL_SECTION section;
+    InitializeCriticalSection(&section);
+    return &section;
+  }();
+  return *lock;
+}
+
+void NoteBreakSignal() { InterlockedIncrement(&gBreakSignals); }
+void NoteTerminalResized() { InterlockedIncrement(&gResizeSignals); }
+void NoteContinued() { InterlockedIncrement(&gContinueSignals); }
+unsigned BreakSignalCount() { return static_cast<unsigned>(gBreakSignals); }
+unsigned ResizeSignalCount() { return static_cast<unsigned>(gResizeSignals); }
+unsigned ContinueSignalCount() { return static_cast<unsigned>(gContinueSignals); }
+
+void InstallConsoleSignalHandlers(bool terminal) {
+  static bool controlInstalled = false;
+  static bool crashInstalled = false;
+  if (!controlInstalled) {
+    StopLock();  // made now, not first on the handler's thread
+    DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &gMainThread,
+                    THREAD_SUSPEND_RESUME, FALSE, 0);
+    SetConsoleCtrlHandler(OnControlEvent, TRUE);
+  }
+  controlInstalled = true;
+  if (!terminal || crashInstalled) return;
+  crashInstalled = true;
+  SetUnhandledExceptionFilter(OnCrash);
+}

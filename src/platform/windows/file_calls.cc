@@ -1,0 +1,316 @@
+// The file calls on Windows: CreateFileW handles behind C run-time file
+// numbers, Windows' errors as DOS's numbers, the read-only mark as the file
+// attribute it has always been, the program's own files never opened through
+// a link, and the atomic replacement through one MoveFileExW that is on the
+// disk before it returns.
+#include "platform/file_calls.h"
+
+#include <windows.h>
+
+#include <fcntl.h>
+#include <io.h>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+
+#include "dos/binary_file.h"
+#include "dos/file_names.h"
+#include "platform/windows/dos_errors.h"
+#include "platform/windows/stop_lock.h"
+#include "platform/windows/wide_text.h"
+
+namespace {
+
+// ReadFile and WriteFile take at most this much at once.
+constexpr std::size_t kLargestTransfer = 1u << 30;
+
+constexpr int kErrorInvalidHandle = 6;
+
+// Other programs may read a file while it is open here, never write it: a
+// prompt file that Wildcat is writing cannot be opened meanwhile (the
+// sharing violation is DOS's "access denied"). Deleting and renaming stay
+// allowed, so the temporary file can take the prompt file's place while open.
+constexpr DWORD kShareMode = FILE_SHARE_READ | FILE_SHARE_DELETE;
+
+std::atomic<unsigned long long> gReads{0};
+std::atomic<unsigned long long> gWrites{0};
+
+// Descriptors whose every write goes to the file's end (the C run-time's
+// numbers are small).
+constexpr int kAppendSlots = 512;
+std::array<std::atomic<bool>, kAppendSlots> gAppends{};
+
+void MarkAppend(int fd, bool append) {
+  if (fd >= 0 && fd < kAppendSlots) gAppends[static_cast<std::size_t>(fd)].store(append);
+}
+
+bool Appends(int fd) { return fd >= 0 && fd < kAppendSlots && gAppends[static_cast<std::size_t>(fd)].load(); }
+
+[[noreturn]] void FailLastCall(ErrorPlace place) { RunError(DosErrorFromWindows(GetLastError()), place); }
+
+HANDLE HandleOf(int fd) { return reinterpret_cast<HANDLE>(_get_osfhandle(fd)); }
+
+// The C run-time's file number for a handle just opened; with none left the
+// handle is closed again and the stop is "too many open files".
+int AdoptHandle(HANDLE handle, ErrorPlace place) {
+  int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_BINARY);
+  if (fd < 0) {
+    CloseHandle(handle);
+    RunError(kErrorTooManyOpenFiles, place);
+  }
+  MarkAppend(fd, false);
+  return fd;
+}
+
+bool HasReadOnlyMark(DWORD attributes) {
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0 &&
+         (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
+// What is at a name that is not a plain file: a folder, a link (any
+// reparse point) or a device.
+bool IsNoPlainFile(DWORD attributes) {
+  return (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE)) != 0;
+}
+
+// After the open: only a plain disk file without the read-only mark will do.
+// (Windows refuses write access to a read-only file by itself; where an
+// administrator's access gets past it, Wine run by root, the mark must still
+// hold.)
+OpenedFile AcceptOpened(HANDLE handle, ErrorPlace place) {
+  BY_HANDLE_FILE_INFORMATION information{};
+  if (GetFileType(handle) != FILE_TYPE_DISK || !GetFileInformationByHandle(handle, &information) ||
+      IsNoPlainFile(information.dwFileAttributes) || HasReadOnlyMark(information.dwFileAttributes)) {
+    CloseHandle(handle);
+    RunError(kErrorAccessDenied, place);
+  }
+  OpenedFile opened;
+  opened.size = (static_cast<std::int64_t>(information.nFileSizeHigh) << 32) | information.nFileSizeLow;
+  opened.fd = AdoptHandle(handle, place);
+  return opened;
+}
+
+}  // namespace
+
+void FailFileCall(int err, const std::string&, ErrorPlace place) {
+  RunError(DosErrorFromWindows(static_cast<unsigned long>(err)), place);
+}
+
+void RequireOpen(int fd, ErrorPlace place) {
+  if (fd < 0) RunError(kErrorFileNotOpen, place);
+}
+
+FileCallCounts FileCallsMade() { return FileCallCounts{gReads.load(), gWrites.load()}; }
+
+int WriteAll(int fd, const void* data, std::size_t count, std::size_t& done) {
+  HANDLE handle = HandleOf(fd);
+  const char* bytes = static_cast<const char*>(data);
+  done = 0;
+  while (done < count) {
+    ++gWrites;
+    DWORD written = 0;
+    DWORD ask = static_cast<DWORD>(std::min(count - done, kLargestTransfer));
+    // Offsets of all ones write at the file's end, whoever else appends.
+    OVERLAPPED atEnd{};
+    atEnd.Offset = 0xFFFFFFFF;
+    atEnd.OffsetHigh = 0xFFFFFFFF;
+    if (!WriteFile(handle, bytes + done, ask, &written, Appends(fd) ? &atEnd : nullptr)) {
+      return static_cast<int>(GetLastError());
+    }
+    if (written == 0) return ERROR_DISK_FULL;
+    done += written;
+  }
+  return 0;
+}
+
+void WriteWhole(int fd, const void* data, std::size_t count, const std::string& path,
+                ErrorPlace place) {
+  std::size_t done = 0;
+  const int err = WriteAll(fd, data, count, done);
+  if (err != 0) FailFileCall(err, path, place);
+}
+
+long ReadSome(int fd, void* data, std::size_t count, int& err) {
+  ++gReads;
+  DWORD got = 0;
+  DWORD ask = static_cast<DWORD>(std::min(count, kLargestTransfer));
+  if (!ReadFile(HandleOf(fd), data, ask, &got, nullptr)) {
+    DWORD error = GetLastError();
+    if (error == ERROR_HANDLE_EOF || error == ERROR_BROKEN_PIPE) return 0;
+    err = static_cast<int>(error);
+    return -1;
+  }
+  return static_cast<long>(got);
+}
+
+std::size_t ReadFullyAt(int fd, void* buffer, std::size_t count, std::int64_t offset,
+                        const std::string& path, ErrorPlace place) {
+  HANDLE handle = HandleOf(fd);
+  LARGE_INTEGER here{};
+  LARGE_INTEGER zero{};
+  LARGE_INTEGER start{};
+  start.QuadPart = offset;
+  if (!SetFilePointerEx(handle, zero, &here, FILE_CURRENT)) FailLastCall(place);
+  if (!SetFilePointerEx(handle, start, nullptr, FILE_BEGIN)) FailLastCall(place);
+  char* into = static_cast<char*>(buffer);
+  std::size_t done = 0;
+  while (done < count) {
+    int err = 0;
+    const long got = ReadSome(fd, into + done, count - done, err);
+    if (got < 0) FailFileCall(err, path, place);
+    if (got == 0) break;
+    done += static_cast<std::size_t>(got);
+  }
+  if (!SetFilePointerEx(handle, here, nullptr, FILE_BEGIN)) FailLastCall(place);
+  return done;
+}
+
+std::int64_t FileSizeOf(int fd, const std::string&, ErrorPlace place) {
+  LARGE_INTEGER length{};
+  if (!GetFileSizeEx(HandleOf(fd), &length)) FailLastCall(place);
+  return length.QuadPart;
+}
+
+void SeekFileTo(int fd, std::int64_t offset, const std::string&, ErrorPlace place) {
+  LARGE_INTEGER at{};
+  at.QuadPart = offset;
+  if (!SetFilePointerEx(HandleOf(fd), at, nullptr, FILE_BEGIN)) FailLastCall(place);
+}
+
+void CutFileAt(int fd, std::int64_t size, const std::string&, ErrorPlace place) {
+  HANDLE handle = HandleOf(fd);
+  LARGE_INTEGER at{};
+  at.QuadPart = size;
+  if (!SetFilePointerEx(handle, at, nullptr, FILE_BEGIN)) FailLastCall(place);
+  if (!SetEndOfFile(handle)) FailLastCall(place);
+}
+
+bool FileSizeWithoutStop(int fd, std::int64_t& size) {
+  LARGE_INTEGER length{};
+  if (!GetFileSizeEx(HandleOf(fd), &length)) return false;
+  size = length.QuadPart;
+  return true;
+}
+
+void CutFileWithoutStop(int fd, std::int64_t size) {
+  HANDLE handle = HandleOf(fd);
+  LARGE_INTEGER at{};
+  at.QuadPart = size;
+  if (SetFilePointerEx(handle, at, nullptr, FILE_BEGIN)) SetEndOfFile(handle);
+}
+
+void SyncFileData(int fd, const std::string&, ErrorPlace place) {
+  if (!FlushFileBuffers(HandleOf(fd))) FailLastCall(place);
+}
+
+void CloseFileDescriptor(int fd, const std::string&, ErrorPlace place) {
+  MarkAppend(fd, false);
+  // Closes the handle too.
+  if (_close(fd) != 0) RunError(kErrorInvalidHandle, place);
+}
+
+void CloseQuietly(int fd) {
+  MarkAppend(fd, false);
+  _close(fd);
+}
+
+void HoldStops() { EnterCriticalSection(&StopLock()); }
+
+void ReleaseStops() { LeaveCriticalSection(&StopLock()); }
+
+std::int64_t OffsetAtStop(int fd) {
+  LARGE_INTEGER zero{};
+  LARGE_INTEGER here{};
+  if (!SetFilePointerEx(HandleOf(fd), zero, &here, FILE_CURRENT)) return -1;
+  return here.QuadPart;
+}
+
+bool WriteAtStop(int fd, const void* data, std::size_t count) {
+  std::size_t done = 0;
+  return WriteAll(fd, data, count, done) == 0;
+}
+
+OpenedFile OpenExistingForWriting(const std::string& path, ErrorPlace place) {
+  const std::wstring name = WideFromCp437(path);
+  HANDLE handle = CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE, kShareMode, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) FailLastCall(place);
+  return AcceptOpened(handle, place);
+}
+
+int CreateEmptied(const std::string& path, CreateAccess access, ErrorPlace place) {
+  const std::wstring name = WideFromCp437(path);
+  // An existing hidden or system file is emptied like any other, keeping
+  // its marks; the read-only one refuses (error 5).
+  DWORD attributes = FILE_ATTRIBUTE_NORMAL;
+  DWORD existing = GetFileAttributesW(name.c_str());
+  if (HasReadOnlyMark(existing)) RunError(kErrorAccessDenied, place);
+  if (existing != INVALID_FILE_ATTRIBUTES && (existing & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+    DWORD marks = existing & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM);
+    if (marks != 0) attributes = marks;
+  }
+  DWORD wanted = access == CreateAccess::kReadWrite ? GENERIC_READ | GENERIC_WRITE : GENERIC_WRITE;
+  HANDLE handle = CreateFileW(name.c_str(), wanted, kShareMode, nullptr, CREATE_ALWAYS, attributes, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) FailLastCall(place);
+  return AdoptHandle(handle, place);
+}
+
+void RequireOwnFileOrNothing(const std::string& path, ErrorPlace place) {
+  const std::wstring name = WideFromCp437(path);
+  DWORD attributes = GetFileAttributesW(name.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    if (GetLastError() == ERROR_FILE_NOT_FOUND) return;
+    FailLastCall(place);
+  }
+  if (IsNoPlainFile(attributes) || HasReadOnlyMark(attributes)) RunError(kErrorAccessDenied, place);
+}
+
+OpenedFile OpenOwnFile(const std::string& path, OwnFileUse use, ErrorPlace place) {
+  RequireOwnFileOrNothing(path, place);
+  const std::wstring name = WideFromCp437(path);
+  // The look above keeps a planted name from being opened at all; opening
+  // the reparse point itself holds if it is swapped meanwhile: a link is
+  // then what is opened, and refused, never what it leads to.
+  const DWORD access = use == OwnFileUse::kRewrite ? GENERIC_WRITE : GENERIC_READ | GENERIC_WRITE;
+  const DWORD disposition = use == OwnFileUse::kRewrite ? OPEN_ALWAYS : OPEN_EXISTING;
+  HANDLE handle = CreateFileW(name.c_str(), access, kShareMode, nullptr, disposition,
+                              FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) FailLastCall(place);
+  OpenedFile opened = AcceptOpened(handle, place);
+  if (use == OwnFileUse::kRewrite) {
+    // Emptied only now that it is known to be a plain file of its own.
+    CutFileAt(opened.fd, 0, path, place);
+    opened.size = 0;
+  }
+  MarkAppend(opened.fd, use != OwnFileUse::kReadWrite);
+  return opened;
+}
+
+OpenedFile CreateFreshFile(const std::string& path, ErrorPlace place) {
+  const std::wstring name = WideFromCp437(path);
+  // Only someone set on it can put a new entry at the name between the
+  // removal and the exclusive create, over and over; after a few rounds
+  // that is a refusal.
+  constexpr int kAttempts = 8;
+  for (int attempt = 0; attempt < kAttempts; ++attempt) {
+    DWORD attributes = GetFileAttributesW(name.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES) {
+      if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 || HasReadOnlyMark(attributes)) {
+        RunError(kErrorAccessDenied, place);
+      }
+      // Deleting a link removes only the link: nothing it leads to is
+      // opened or changed.
+      if (!DeleteFileW(name.c_str()) && GetLastError() != ERROR_FILE_NOT_FOUND) FailLastCall(place);
+    } else if (GetLastError() != ERROR_FILE_NOT_FOUND) {
+      FailLastCall(place);
+    }
+    // CREATE_NEW fails on anything at the name, a link included.
+    HANDLE handle = CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, kShareMode, nullptr,
+                                CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle != INVALID_HANDLE_VALUE) return OpenedFile{AdoptHandle(handle, place), 0};
+    const DWORD error = GetLastError();
+    if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) FailLastCall(place);
+  }
+  RunError(kErrorAccessDenied, place);
+}
