@@ -274,7 +274,10 @@ OpenedFile OpenOwnFile(const std::string& path, OwnFileUse use, ErrorPlace place
   // then what is opened, and refused, never what it leads to.
   const DWORD access = use == OwnFileUse::kRewrite ? GENERIC_WRITE : GENERIC_READ | GENERIC_WRITE;
   const DWORD disposition = use == OwnFileUse::kRewrite ? OPEN_ALWAYS : OPEN_EXISTING;
-  HANDLE handle = CreateFileW(name.c_str(), access, kShareMode, nullptr, disposition,
+  // A file that is only ever added to (the log) is shared with other runs
+  // that add to it at the same time; each write goes to its end.
+  const DWORD share = use == OwnFileUse::kReadWrite ? kShareMode : kShareMode | FILE_SHARE_WRITE;
+  HANDLE handle = CreateFileW(name.c_str(), access, share, nullptr, disposition,
                               FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   if (handle == INVALID_HANDLE_VALUE) FailLastCall(place);
   OpenedFile opened = AcceptOpened(handle, place);

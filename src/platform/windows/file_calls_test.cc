@@ -169,12 +169,17 @@ TEST_F(WindowsFileCalls, AppendedLinesGoToTheEndWhateverElseWasAdded) {
   WriteFileBytes("TARVLOG.LOG", "first\r\n");
   TextFile log;
   AppendText(log, "TARVLOG.LOG", kPlace);
-  HANDLE other = CreateFileA("TARVLOG.LOG", FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  ASSERT_EQ(other, INVALID_HANDLE_VALUE) << "the log is shared for reading only";
+  // Another run adds its line meanwhile, as runs in one folder do.
+  HANDLE other = CreateFileA("TARVLOG.LOG", FILE_APPEND_DATA,
+                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                             FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(other, INVALID_HANDLE_VALUE) << "the log is shared with other runs";
+  DWORD written = 0;
+  ASSERT_TRUE(WriteFile(other, "other\r\n", 7, &written, nullptr));
+  CloseHandle(other);
   WriteTextLine(log, "mine", kPlace);
   CloseText(log, kPlace);
-  EXPECT_EQ(ReadFileBytes("TARVLOG.LOG"), "first\r\nmine\r\n");
+  EXPECT_EQ(ReadFileBytes("TARVLOG.LOG"), "first\r\nother\r\nmine\r\n");
 }
 
 TEST_F(WindowsFileCalls, AppendingCutsAtTheEndOfFileMark) {
