@@ -92,7 +92,8 @@ void ProgramInTerminal::StartProgram(const std::vector<std::string>& args, int r
 
 void ProgramInTerminal::StartProgramIn(const TerminalSetup& terminal, const std::vector<std::string>& args) {
   TmuxLaunch launch;
-  launch.command = {kProgramPath};
+  launch.command = launcher;
+  launch.command.push_back(program);
   launch.command.insert(launch.command.end(), args.begin(), args.end());
   launch.workDir = dir.path();
   launch.columns = terminal.columns;

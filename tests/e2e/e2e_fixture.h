@@ -58,6 +58,10 @@ struct ProgramInTerminal : testing::Test {
   ScopedTempDir dir;
   TmuxSession session;
   long long startedMs = 0;  // when the program was let go
+  // What runs: the program, started through the launcher words when there
+  // are any (the Windows build runs under Wine).
+  std::string program = kProgramPath;
+  std::vector<std::string> launcher;
 
   // mark: printed by the shell after the program's end (see TmuxLaunch).
   void StartProgram(const std::vector<std::string>& args, int rows = 25, const std::string& mark = "");
