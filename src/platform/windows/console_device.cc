@@ -5,6 +5,7 @@
 #include "console/cp437.h"
 #include "platform/device_io.h"
 #include "platform/device_signals.h"
+#include "platform/windows/end_locks.h"
 #include "platform/windows/pc_keys.h"
 
 namespace {
@@ -16,18 +17,9 @@ constexpr DWORD kWakeMs = 100;
 // Key events read at once.
 constexpr DWORD kEventBatch = 32;
 
-// Every write to the console happens under this lock; the control handler
-// takes it for good before it gives the console back, so the main thread
-// cannot paint over the given-back console before the process ends.
-CRITICAL_SECTION& ConsoleLock() {
-  static CRITICAL_SECTION* lock = [] {
-    static CRITICAL_SECTION section;
-    InitializeCriticalSection(&section);
-    return &section;
-  }();
-  return *lock;
-}
-
+// Every write to the console happens under the console lock; the control
+// handler takes it for good before it gives the console back, so the main
+// thread cannot paint over the given-back console before the process ends.
 class LockedConsole {
  public:
   LockedConsole() { EnterCriticalSection(&ConsoleLock()); }
@@ -66,8 +58,6 @@ std::size_t ShadowIndex(int column, int row) {
 }
 
 }  // namespace
-
-void HoldConsoleForEnd() { EnterCriticalSection(&ConsoleLock()); }
 
 void RestoreConsoleAfterEvent() {
   EnterCriticalSection(&ConsoleLock());  // kept: nothing is written after this

@@ -90,9 +90,6 @@ class WindowsConsoleDevice : public ConsoleDevice {
   std::deque<int> keys_;  // keys read but not yet handed on
 };
 
-// Takes the device's lock for good, from the control handler's thread: the
-// device writes nothing more, and no write is left half done.
-void HoldConsoleForEnd();
 // Gives the console of the device in use back from the control handler's
 // thread or a crash: colours, cursor and modes as they were. Holds the
 // device's lock for good, so the device writes nothing more. Does nothing

@@ -10,7 +10,7 @@
 #include "console/console.h"
 #include "dos/halt.h"
 #include "platform/windows/console_device.h"
-#include "platform/windows/stop_lock.h"
+#include "platform/windows/end_locks.h"
 
 namespace {
 
@@ -26,12 +26,12 @@ constexpr UINT kClosedExitCode = 0xC000013AU;  // STATUS_CONTROL_C_EXIT
 
 // The end after a closed window, on the control handler's thread. The main
 // thread is frozen where it stands first, but never inside a console write
-// (the device's lock) nor while a file buffer is rearranged (the stop lock):
-// the stop hooks then find everything as a signal handler would on POSIX.
+// nor while a file buffer is rearranged (platform/windows/end_locks.h): the
+// stop hooks then find everything as a signal handler would on POSIX.
 // Neither lock is let go: the process ends before the main thread could go on.
 [[noreturn]] void EndAfterClose() {
   EnterCriticalSection(&StopLock());
-  HoldConsoleForEnd();
+  EnterCriticalSection(&ConsoleLock());
   if (gMainThread != nullptr) SuspendThread(gMainThread);
   RunSignalSafeStopHooks();
   RestoreConsoleAfterEvent();
@@ -62,15 +62,6 @@ LONG WINAPI OnCrash(EXCEPTION_POINTERS*) {
 
 }  // namespace
 
-CRITICAL_SECTION& StopLock() {
-  static CRITICAL_SECTION* lock = [] {
-    static CRITICAL_SECTION section;
-    InitializeCriticalSection(&section);
-    return &section;
-  }();
-  return *lock;
-}
-
 void NoteBreakSignal() { InterlockedIncrement(&gBreakSignals); }
 void NoteTerminalResized() { InterlockedIncrement(&gResizeSignals); }
 void NoteContinued() { InterlockedIncrement(&gContinueSignals); }
@@ -82,7 +73,9 @@ void InstallConsoleSignalHandlers(bool terminal) {
   static bool controlInstalled = false;
   static bool crashInstalled = false;
   if (!controlInstalled) {
-    StopLock();  // made now, not first on the handler's thread
+    // Made now, not first on the handler's thread.
+    ConsoleLock();
+    StopLock();
     DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &gMainThread,
                     THREAD_SUSPEND_RESUME, FALSE, 0);
     SetConsoleCtrlHandler(OnControlEvent, TRUE);

@@ -17,7 +17,7 @@
 #include "dos/binary_file.h"
 #include "dos/file_names.h"
 #include "platform/windows/dos_errors.h"
-#include "platform/windows/stop_lock.h"
+#include "platform/windows/end_locks.h"
 #include "platform/windows/wide_text.h"
 
 namespace {
