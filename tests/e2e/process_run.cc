@@ -36,6 +36,14 @@ static void RedirectOrDie(const char* path, int flags, int target) {
   if (fd != target) close(fd);
 }
 
+// In the child after fork: its own session when asked, the variables it
+// must not see, and its working directory.
+static void SetUpChild(const ProcessOptions& options) {
+  if (options.newSession && setsid() < 0) _exit(127);
+  for (const std::string& name : options.unsetVariables) unsetenv(name.c_str());
+  if (!options.workDir.empty() && chdir(options.workDir.c_str()) != 0) _exit(127);
+}
+
 ProcessResult RunProcess(const std::vector<std::string>& args, const ProcessOptions& options) {
   if (args.empty()) throw std::invalid_argument("RunProcess without a program");
   std::vector<char*> argv;
@@ -51,9 +59,7 @@ ProcessResult RunProcess(const std::vector<std::string>& args, const ProcessOpti
   pid_t pid = fork();
   if (pid < 0) throw std::runtime_error("fork failed");
   if (pid == 0) {
-    if (options.newSession && setsid() < 0) _exit(127);
-    for (const std::string& name : options.unsetVariables) unsetenv(name.c_str());
-    if (!options.workDir.empty() && chdir(options.workDir.c_str()) != 0) _exit(127);
+    SetUpChild(options);
     RedirectOrDie(input.c_str(), O_RDONLY, 0);
     if (capture) {
       if (dup2(pipeFds[1], 1) < 0) _exit(127);
@@ -134,9 +140,7 @@ void StartProcess(RunningProcess& process, const std::vector<std::string>& args,
   pid_t pid = fork();
   if (pid < 0) throw std::runtime_error("fork failed");
   if (pid == 0) {
-    if (options.newSession && setsid() < 0) _exit(127);
-    for (const std::string& name : options.unsetVariables) unsetenv(name.c_str());
-    if (!options.workDir.empty() && chdir(options.workDir.c_str()) != 0) _exit(127);
+    SetUpChild(options);
     if (dup2(input[0], 0) < 0 || dup2(output[1], 1) < 0) _exit(127);
     RedirectOrDie(error.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 2);
     execvp(argv[0], argv.data());
