@@ -22,15 +22,38 @@ KeyDecoder gDecoder;
 int gPendingScanCode = -1;  // the second half of a key without a character
 volatile std::sig_atomic_t gBreakRequested = 0;
 std::uint64_t gLastFlushMs = 0;
+// Reading the clock costs more than a step of the progress mark. While
+// writes come faster than the clock moves (kSameClockReads reads in a row
+// found it where it was), it is read at every kClockReadEvery-th write only;
+// a read that finds it moved, or any flush, goes back to every write.
+constexpr int kSameClockReads = 8;
+constexpr int kClockReadEvery = 16;
+std::uint64_t gLastClockMs = 0;
+int gSameClockCount = 0;
+int gWritesUntilClockRead = 0;
 
 void FlushDevice() {
   if (gDevice == nullptr) return;
   gDevice->Flush(gScreen);
   gLastFlushMs = gDevice->NowMs();
+  gSameClockCount = 0;
+  gWritesUntilClockRead = 0;
 }
 
 void FlushIfDue() {
-  if (gDevice != nullptr && gDevice->NowMs() - gLastFlushMs >= kFlushIntervalMs) FlushDevice();
+  if (gDevice == nullptr) return;
+  if (gWritesUntilClockRead > 0) {
+    --gWritesUntilClockRead;
+    return;
+  }
+  const std::uint64_t now = gDevice->NowMs();
+  if (now != gLastClockMs) {
+    gLastClockMs = now;
+    gSameClockCount = 0;
+  } else if (++gSameClockCount >= kSameClockReads) {
+    gWritesUntilClockRead = kClockReadEvery - 1;
+  }
+  if (now - gLastFlushMs >= kFlushIntervalMs) FlushDevice();
 }
 
 // One character on the model, and the device told what it did.
@@ -111,6 +134,9 @@ void InitConsole(ConsoleDevice* device) {
     gScreen.attribute = static_cast<std::uint8_t>(device->StartAttribute() & 0x7F);
     gLastFlushMs = device->NowMs();
   }
+  gLastClockMs = gLastFlushMs;
+  gSameClockCount = 0;
+  gWritesUntilClockRead = 0;
   static bool hookAdded = false;
   if (!hookAdded) {
     AddStopHook(ConsoleStopHook);
@@ -143,7 +169,15 @@ int CursorColumn() { return gScreen.column; }
 int CursorRow() { return gScreen.row; }
 
 void WriteText(std::string_view text) {
-  PutChars(text);
+  if (gDevice != nullptr && !gStreaming) {
+    // The device shows the model; only the bell is an event.
+    for (char c : text) {
+      const auto ch = static_cast<std::uint8_t>(c);
+      if (ModelPutCharQuickly(gScreen, ch) == ScreenEffect::kBeep) gDevice->Beep();
+    }
+  } else {
+    PutChars(text);
+  }
   EndOfWrite();
 }
 

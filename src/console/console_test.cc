@@ -249,9 +249,14 @@ class RecordingDevice : public ScriptedConsoleDevice {
     events.push_back(std::string("S").append(std::to_string(milliseconds)));
   }
   std::uint8_t StartAttribute() override { return startAttribute; }
+  std::uint64_t NowMs() override {
+    ++clockReads;
+    return ScriptedConsoleDevice::NowMs();
+  }
 
   std::vector<std::string> TakeEvents() { return std::exchange(events, {}); }
 
+  int clockReads = 0;
   std::vector<std::string> events;
   std::uint8_t startAttribute = 0x07;
   bool breakWhileReading = false;
@@ -330,6 +335,33 @@ TEST_F(ConsoleDeviceTest, LongWorkFlushesAtTheEndOfAWriteEvery40Ms) {
   device_.now += 100;
   StoreScreenCells(1, 10, 0x1F, "g");
   EXPECT_EQ(device_.flushes, 3) << "direct screen writes are kept fresh too";
+}
+
+// The pass writes a step of its mark per record, far faster than the clock
+// moves; the clock is then read at every 16th write, and a flush comes at
+// most that many writes late.
+TEST_F(ConsoleDeviceTest, WritesFasterThanTheClockReadItAtEvery16thWrite) {
+  ClearScreen();
+  device_.TakeEvents();
+  const int before = device_.clockReads;
+  for (int i = 0; i < 8 + 16 * 10; ++i) WriteText("x");
+  EXPECT_EQ(device_.clockReads - before, 8 + 10) << "eight reads find the same time, then every 16th write reads";
+
+  device_.now += 40;
+  int writes = 0;
+  while (device_.flushes == 0 && writes < 100) {
+    WriteText("y");
+    ++writes;
+  }
+  EXPECT_EQ(device_.flushes, 1);
+  EXPECT_LE(writes, 16) << "the flush that was due came within 16 writes";
+
+  const int afterFlush = device_.clockReads;
+  device_.now += 1;
+  WriteText("z");
+  device_.now += 1;
+  WriteText("z");
+  EXPECT_EQ(device_.clockReads - afterFlush, 2) << "after a flush, and while the clock moves, every write reads it";
 }
 
 TEST_F(ConsoleDeviceTest, FinishComesOnceWhateverEndsTheProgram) {

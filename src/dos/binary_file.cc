@@ -41,6 +41,10 @@ struct BinaryBuffer {
   std::atomic<std::size_t> pending{0};
   std::array<PendingRun, kPendingRuns> runs{};
   std::size_t runCount = 0;
+  // Whole blocks sent out one after the other, in [outFrom, outEnd), that
+  // the disk has not yet been asked to take.
+  std::int64_t outFrom = 0;
+  std::int64_t outEnd = -1;
   // Writes gather here until a whole block of kBinaryBufferSize can go out;
   // the room beyond it takes the write that completes the block.
   unsigned char data[2 * kBinaryBufferSize];
@@ -72,6 +76,8 @@ void AttachBuffer(BinaryFile& file, int fd, ErrorPlace place) {
     held.pending.store(0);
     held.start.store(0);
     held.runCount = 0;
+    held.outFrom = 0;
+    held.outEnd = -1;
     held.fd.store(fd);
     held.inUse.store(true);
     file.buffer = &held;
@@ -127,6 +133,22 @@ void ShiftRuns(BinaryBuffer& held, std::size_t shift, std::size_t pending) {
   held.runCount = kept;
 }
 
+// A file written in one long run of blocks, such as the rewritten prompt
+// file, goes to the disk as it is written rather than all at the sync: the
+// disk works while the program goes on, and the sync at the end has little
+// left to wait for. A failure there is that of the bytes just sent out.
+constexpr std::int64_t kWritingOutStep = 16 * static_cast<std::int64_t>(kBinaryBufferSize);
+
+void AskForWritingOut(BinaryFile& file, std::int64_t blockStart, std::int64_t blockEnd, ErrorPlace place) {
+  BinaryBuffer& held = *file.buffer;
+  if (held.outEnd != blockStart) held.outFrom = blockStart;
+  held.outEnd = blockEnd;
+  if (blockEnd - held.outFrom < kWritingOutStep) return;
+  const int err = StartWritingOut(file.fd, held.outFrom, blockEnd - held.outFrom);
+  held.outFrom = blockEnd;
+  if (err != 0) FailFileCall(err, file.name, place);
+}
+
 // Sends out the first kBinaryBufferSize buffered bytes and keeps the rest.
 // The blocks follow each other from where the writes began, so on a file
 // written from its start each one covers whole pages of the system's cache,
@@ -135,6 +157,7 @@ void SendFullBlock(BinaryFile& file) {
   BinaryBuffer& held = *file.buffer;
   const std::size_t pending = held.pending.load(std::memory_order_relaxed);
   const std::int64_t start = held.start.load(std::memory_order_relaxed);
+  const ErrorPlace lastPlace = PlaceOfByte(held, kBinaryBufferSize - 1);
   std::size_t done = 0;
   const int err = WriteAll(file.fd, held.data, kBinaryBufferSize, done);
   if (err != 0) {
@@ -151,6 +174,7 @@ void SendFullBlock(BinaryFile& file) {
   held.pending.store(rest, std::memory_order_release);
   ShiftRuns(held, kBinaryBufferSize, pending);
   ReleaseStops();
+  AskForWritingOut(file, start, start + static_cast<std::int64_t>(kBinaryBufferSize), lastPlace);
 }
 
 inline void SendPending(BinaryFile& file) {
@@ -213,7 +237,9 @@ void CreateTemporaryBinary(BinaryFile& file, const std::string& name, ErrorPlace
   Remember(file, path, opened);
 }
 
-std::size_t ReadBinary(BinaryFile& file, void* buffer, std::size_t count, ErrorPlace place) {
+namespace {
+
+[[gnu::noinline]] std::size_t ReadThroughBuffer(BinaryFile& file, void* buffer, std::size_t count, ErrorPlace place) {
   BinaryBuffer& held = OpenBuffer(file, place);
   SendPending(file);
   auto* into = static_cast<unsigned char*>(buffer);
@@ -238,7 +264,8 @@ std::size_t ReadBinary(BinaryFile& file, void* buffer, std::size_t count, ErrorP
   return done;
 }
 
-std::size_t WriteBinary(BinaryFile& file, const void* buffer, std::size_t count, ErrorPlace place) {
+[[gnu::noinline]] std::size_t WriteThroughBuffer(BinaryFile& file, const void* buffer, std::size_t count,
+                                                 ErrorPlace place) {
   BinaryBuffer& held = OpenBuffer(file, place);
   DropReadAhead(file, place);
   std::size_t pending = held.pending.load(std::memory_order_relaxed);
@@ -268,7 +295,7 @@ std::size_t WriteBinary(BinaryFile& file, const void* buffer, std::size_t count,
   return count;
 }
 
-bool AtEndOfFile(BinaryFile& file, ErrorPlace place) {
+[[gnu::noinline]] bool AtEndThroughBuffer(BinaryFile& file, ErrorPlace place) {
   BinaryBuffer& held = OpenBuffer(file, place);
   SendPending(file);
   const bool buffered = held.next < held.filled;
@@ -280,6 +307,50 @@ bool AtEndOfFile(BinaryFile& file, ErrorPlace place) {
   // read again from the position, as they are now.
   if (buffered && bufferedEnd != file.knownSize) DropReadAhead(file, place);
   return file.position >= file.knownSize;
+}
+
+}  // namespace
+
+// The three calls of a pass over a file, made once per record: what most of
+// them come to is done here, the rest in the calls above.
+std::size_t ReadBinary(BinaryFile& file, void* buffer, std::size_t count, ErrorPlace place) {
+  // Served from the buffer whole: the file is open, nothing written waits,
+  // and the bytes are there.
+  BinaryBuffer* held = file.buffer;
+  if (held != nullptr && file.fd >= 0 && held->pending.load(std::memory_order_relaxed) == 0 &&
+      held->filled - held->next >= count) {
+    std::memcpy(buffer, held->data + held->next, count);
+    held->next += count;
+    file.position += static_cast<std::int64_t>(count);
+    return count;
+  }
+  return ReadThroughBuffer(file, buffer, count, place);
+}
+
+std::size_t WriteBinary(BinaryFile& file, const void* buffer, std::size_t count, ErrorPlace place) {
+  // Behind the last write, from the same call, leaving the block unfilled.
+  BinaryBuffer* held = file.buffer;
+  if (held != nullptr && file.fd >= 0 && held->filled == 0) {
+    const std::size_t pending = held->pending.load(std::memory_order_relaxed);
+    if (pending != 0 && pending + count < kBinaryBufferSize && SamePlace(held->runs[held->runCount - 1].place, place)) {
+      std::memcpy(held->data + pending, buffer, count);
+      held->pending.store(pending + count, std::memory_order_release);
+      file.position += static_cast<std::int64_t>(count);
+      if (file.knownSize >= 0 && file.position > file.knownSize) file.knownSize = file.position;
+      return count;
+    }
+  }
+  return WriteThroughBuffer(file, buffer, count, place);
+}
+
+bool AtEndOfFile(BinaryFile& file, ErrorPlace place) {
+  // Buffered bytes ahead, which do not reach the end the file had.
+  const BinaryBuffer* held = file.buffer;
+  if (held != nullptr && file.fd >= 0 && held->pending.load(std::memory_order_relaxed) == 0 &&
+      held->next < held->filled && !held->holdsEnd) {
+    return false;
+  }
+  return AtEndThroughBuffer(file, place);
 }
 
 void SyncBinary(BinaryFile& file, ErrorPlace place) {

@@ -57,6 +57,12 @@ bool FileSizeWithoutStop(int fd, std::int64_t& size);
 void CutFileWithoutStop(int fd, std::int64_t size);
 // Flushes the file's data to the disk.
 void SyncFileData(int fd, const std::string& path, ErrorPlace place);
+// Asks the system to start writing count bytes from offset, already written
+// to the file, out to the disk now, without waiting for them, so that a long
+// run of writes is mostly on the disk by the time the file is synced. Returns
+// 0, or the system's error when bytes could not go out; a system or file
+// that has no such request is not an error.
+int StartWritingOut(int fd, std::int64_t offset, std::int64_t count);
 void CloseFileDescriptor(int fd, const std::string& path, ErrorPlace place);
 // Closes a descriptor the caller gives up on anyway (on the way to a stop).
 void CloseQuietly(int fd);

@@ -12,7 +12,27 @@
 // symbol1 matches nothing.
 ShortText ReplaceSymbol(ShortText text, ShortText symbol1, ShortText symbol2);
 
+// The two symbols made ready once for many texts: what the search looks
+// for, worked out before the first record rather than again for each.
+inline constexpr std::size_t kSiftedCharacters = 4;
+
+struct SymbolSearch {
+  ShortText symbol1;
+  ShortText symbol2;
+  bool neverFound = true;  // empty, or holding a small letter
+  // Four characters of symbol1 that sift the starts, by their place in it,
+  // each as sixteen copies of its capital and of its small letter (the same
+  // byte again for anything but a capital).
+  std::size_t siftOffsets[kSiftedCharacters]{};
+  alignas(16) unsigned char siftBytes[kSiftedCharacters][2][16]{};
+  // The bytes that compare equal to one of symbol1's characters.
+  bool inSymbol[256]{};
+};
+
+SymbolSearch PrepareSymbolSearch(std::string_view symbol1, std::string_view symbol2);
+
 // The same on count characters where they lie, for the pass over a file,
 // which has its record's text in place already.
+void ReplaceSymbolInPlace(char* text, std::size_t count, const SymbolSearch& search);
 void ReplaceSymbolInPlace(char* text, std::size_t count, std::string_view symbol1,
                           std::string_view symbol2);

@@ -118,7 +118,8 @@ TEST(ReplaceSymbol, AgreesWithThePlainScanOnRandomTexts) {
   };
   for (int round = 0; round < 200000; ++round) {
     const std::string text = draw(random() % 40 == 0 ? 160 : random() % 70);
-    std::string symbol1 = draw(random() % 5);
+    // Now and then a longer symbol 1, which is sifted by other characters.
+    std::string symbol1 = draw(random() % 8 == 0 ? 5 + random() % 4 : random() % 5);
     // Mostly capitals in symbol 1, so that replacements happen.
     if (random() % 4 != 0) {
       for (char& ch : symbol1) {

@@ -41,13 +41,13 @@ static PromptRecord record;
 // Rewrites the record's text within the bytes that were read: a record cut
 // short by the end of the file is searched over the characters it has, and
 // its length byte, like any other, goes back as at most 160.
-static void RewriteRecord(std::size_t bytesRead, const ShortText& symbol1, const ShortText& symbol2) {
+static void RewriteRecord(std::size_t bytesRead, const SymbolSearch& search) {
   if (bytesRead == 0) return;
   const std::size_t length = std::min<std::size_t>(record.bytes[0], kPromptTextCapacity);
   const std::size_t searched = std::min(length, bytesRead - 1);
   // The text is replaced where it lies: the result has its length, so it
   // would be copied back to the very same bytes.
-  ReplaceSymbolInPlace(reinterpret_cast<char*>(record.bytes.data() + 1), searched, symbol1, symbol2);
+  ReplaceSymbolInPlace(reinterpret_cast<char*>(record.bytes.data() + 1), searched, search);
   record.bytes[0] = static_cast<std::uint8_t>(length);
 }
 
@@ -55,6 +55,7 @@ void RewritePromptFile(const ProgressCadence& cadence) {
   const std::string promptName = ParamStr(1);
   const ShortText symbol1 = ParamStr(2);
   const ShortText symbol2 = ParamStr(3);
+  const SymbolSearch search = PrepareSymbolSearch(symbol1, symbol2);
 
   // All runs in a directory share the temporary file's name. The claim comes
   // before the prompt file is opened: a run that opened the prompt file just
@@ -78,7 +79,7 @@ void RewritePromptFile(const ProgressCadence& cadence) {
 
     const std::size_t bytesRead =
         ReadBinary(promptFile, record.bytes.data(), kPromptRecordSize, kPlaceReadRecord);
-    RewriteRecord(bytesRead, symbol1, symbol2);
+    RewriteRecord(bytesRead, search);
     // Exactly the bytes read go out, so the file keeps its size and a short
     // last record gains no bytes of the record before it. A write the disk
     // does not take whole stops the program before the prompt file is touched.

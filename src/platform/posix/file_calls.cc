@@ -123,6 +123,22 @@ void SyncFileData(int fd, const std::string& path, ErrorPlace place) {
   }
 }
 
+int StartWritingOut(int fd, std::int64_t offset, std::int64_t count) {
+#ifdef SYNC_FILE_RANGE_WRITE
+  while (sync_file_range(fd, static_cast<off_t>(offset), static_cast<off_t>(count), SYNC_FILE_RANGE_WRITE) != 0) {
+    if (errno == EINTR) continue;
+    // A file system, or a kind of file, that takes no such request.
+    if (errno == ENOSYS || errno == EINVAL || errno == ESPIPE || errno == EOPNOTSUPP) return 0;
+    return errno;
+  }
+#else
+  (void)fd;
+  (void)offset;
+  (void)count;
+#endif
+  return 0;
+}
+
 void CloseFileDescriptor(int fd, const std::string& path, ErrorPlace place) {
   // After EINTR the descriptor is gone all the same on this system.
   if (close(fd) != 0 && errno != EINTR) FailFileCall(errno, path, place);

@@ -204,6 +204,10 @@ void SyncFileData(int fd, const std::string&, ErrorPlace place) {
   if (!FlushFileBuffers(HandleOf(fd))) FailLastCall(place);
 }
 
+// Windows writes a file's cached data out by itself soon enough; the sync
+// waits for the rest.
+int StartWritingOut(int, std::int64_t, std::int64_t) { return 0; }
+
 void CloseFileDescriptor(int fd, const std::string&, ErrorPlace place) {
   MarkAppend(fd, false);
   // Closes the handle too.
