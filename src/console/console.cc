@@ -40,12 +40,7 @@ void FlushDevice() {
   gWritesUntilClockRead = 0;
 }
 
-void FlushIfDue() {
-  if (gDevice == nullptr) return;
-  if (gWritesUntilClockRead > 0) {
-    --gWritesUntilClockRead;
-    return;
-  }
+[[gnu::noinline]] void ReadClockAndFlushIfDue() {
   const std::uint64_t now = gDevice->NowMs();
   if (now != gLastClockMs) {
     gLastClockMs = now;
@@ -54,6 +49,15 @@ void FlushIfDue() {
     gWritesUntilClockRead = kClockReadEvery - 1;
   }
   if (now - gLastFlushMs >= kFlushIntervalMs) FlushDevice();
+}
+
+inline void FlushIfDue() {
+  if (gDevice == nullptr) return;
+  if (gWritesUntilClockRead > 0) {
+    --gWritesUntilClockRead;
+    return;
+  }
+  ReadClockAndFlushIfDue();
 }
 
 // One character on the model, and the device told what it did.
@@ -119,6 +123,11 @@ void EndOfWrite() {
   CheckBreak();
 }
 
+[[gnu::noinline]] void WriteAndEnd(std::string_view text) {
+  PutChars(text);
+  EndOfWrite();
+}
+
 }  // namespace
 
 void InitConsole(ConsoleDevice* device) {
@@ -169,14 +178,16 @@ int CursorColumn() { return gScreen.column; }
 int CursorRow() { return gScreen.row; }
 
 void WriteText(std::string_view text) {
-  if (gDevice != nullptr && !gStreaming) {
-    // The device shows the model; only the bell is an event.
-    for (char c : text) {
-      const auto ch = static_cast<std::uint8_t>(c);
-      if (ModelPutCharQuickly(gScreen, ch) == ScreenEffect::kBeep) gDevice->Beep();
-    }
-  } else {
-    PutChars(text);
+  if (gDevice == nullptr || gStreaming) {
+    WriteAndEnd(text);
+    return;
+  }
+  // The device shows the model from now on; only the bell is an event. The
+  // progress mark comes here once per record of a pass, so the common
+  // characters are stored inline.
+  for (char c : text) {
+    const auto ch = static_cast<std::uint8_t>(c);
+    if (!ModelPutCharQuickly(gScreen, ch)) PutChar(ch);
   }
   EndOfWrite();
 }

@@ -47,20 +47,20 @@ void ModelMoveCursor(ScreenModel& screen, int column, int row);
 // column 80; a move down from row 25 scrolls up with a blank row in the
 // current colours. Returns kBeep for 7 and kScrolled when the screen scrolled.
 ScreenEffect ModelPutChar(ScreenModel& screen, std::uint8_t ch);
-// The same for the common case, inline: a character stored short of column
-// 80, or a backspace; everything else goes to ModelPutChar.
-inline ScreenEffect ModelPutCharQuickly(ScreenModel& screen, std::uint8_t ch) {
+// The common cases of ModelPutChar, inline: a character stored short of
+// column 80, or a backspace. False, with nothing done, for anything else.
+inline bool ModelPutCharQuickly(ScreenModel& screen, std::uint8_t ch) {
   if (ch > 13 && screen.column < kScreenColumns) {
     CellAt(screen, screen.column, screen.row) = Cell{ch, screen.attribute};
     ++screen.version;
     ++screen.column;
-    return ScreenEffect::kNone;
+    return true;
   }
   if (ch == 8) {
     if (screen.column > 1) --screen.column;
-    return ScreenEffect::kNone;
+    return true;
   }
-  return ModelPutChar(screen, ch);
+  return false;
 }
 // Stores characters with one attribute from (column,row) on, row after row,
 // without touching the cursor or the current colours; cells past the end of

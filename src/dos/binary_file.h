@@ -3,7 +3,7 @@
 // rename. Every failure is the runtime-error stop at the caller's place.
 //
 // Each open file reads and writes through a buffer of its own, so a pass of
-// 161-byte records costs one system call per 64 KiB rather than one per
+// 161-byte records costs one system call per 256 KiB rather than one per
 // record. What a write hands over counts as written: it reaches the file at
 // the latest when the file is synced, closed, read or tested for its end, and
 // at every stop of the program (runtime error, break key, a signal that ends
@@ -16,7 +16,7 @@
 
 #include "dos/runtime_error.h"
 
-inline constexpr std::size_t kBinaryBufferSize = 64 * 1024;
+inline constexpr std::size_t kBinaryBufferSize = 256 * 1024;
 // Files open at once; one more is runtime error 4, too many open files.
 inline constexpr std::size_t kBinaryFilesOpenAtOnce = 8;
 

@@ -205,6 +205,7 @@ TEST_F(BinaryFileTest, WriteTheDiskDoesNotTakeWholeIsError101AtTheWriteThatAsked
   constexpr ErrorPlace kSync{kSegmentRewrite, 0x0013};
   constexpr ErrorPlace kClose{kSegmentRewrite, 0x0014};
   constexpr std::size_t kBlock = 4096;
+  constexpr int kWholeWrites = static_cast<int>(kBinaryBufferSize / 1000);
   const struct {
     const char* what;
     std::size_t limit;
@@ -222,11 +223,13 @@ TEST_F(BinaryFileTest, WriteTheDiskDoesNotTakeWholeIsError101AtTheWriteThatAsked
       {"nothing fits", 0, 1, kBlock, -1, true, "Runtime error 101 at 0002:0011.\n"},
       {"sent when the buffer filled", 6 * kBlock + 7, 3 * kBinaryBufferSize / kBlock, kBlock, -1, true,
        "Runtime error 101 at 0002:0011.\n"},
-      // Writes of 1000 bytes: the 66th completes the first block, and the
-      // part of it beyond the block stays in the buffer for the next one.
-      {"bytes kept over from the write that completed a block", kBinaryBufferSize + 300, 80, 1000, 70,
-       true, "Runtime error 101 at 0002:0011.\n"},
-      {"bytes after those kept over", 70000 + 500, 80, 1000, 70, true, "Runtime error 101 at 0002:0012.\n"},
+      // Writes of 1000 bytes: the one after the first kWholeWrites completes
+      // the first block, and the part of it beyond the block stays in the
+      // buffer for the next one.
+      {"bytes kept over from the write that completed a block", kBinaryBufferSize + 300, kWholeWrites + 15,
+       1000, kWholeWrites + 5, true, "Runtime error 101 at 0002:0011.\n"},
+      {"bytes after those kept over", (kWholeWrites + 5) * 1000 + 500, kWholeWrites + 15, 1000,
+       kWholeWrites + 5, true, "Runtime error 101 at 0002:0012.\n"},
       {"one write larger than the buffer", kBinaryBufferSize + 5, 1, 2 * kBinaryBufferSize, -1, true,
        "Runtime error 101 at 0002:0011.\n"},
   };

@@ -136,42 +136,31 @@ struct Sifter {
 
 // Every start where symbol 1 stands whole, in order, to the replacer. Most
 // texts hold a few characters that could start one but no whole one; the
-// sift finds that out sixteen starts at a time.
-void FindWholeOccurrences(Replacer& replacer) {
-  const char* text = replacer.text;
-  const std::size_t count = replacer.count;
+// sift finds that out sixteen starts at a time. sifted holds the bytes of
+// the replacer's text and can be read kReadableBeyondText bytes past their
+// end, so every group of starts is sifted the same way, the starts past the
+// last one left out; a start found again after a replacement before it is
+// passed over as done. (The replacements change only bytes before where the
+// replacer is, which no start still to come depends on.)
+void FindWholeOccurrences(Replacer& replacer, const char* sifted) {
   const std::string_view symbol1 = replacer.search.symbol1;
-  const std::size_t lastStart = count - symbol1.size();
+  const std::size_t lastStart = replacer.count - symbol1.size();
 #ifdef __SSE2__
+  static_assert(kReadableBeyondText >= 15, "a load of sixteen bytes at the last start");
   const Sifter sifter(replacer.search);
-  if (lastStart >= 15) {
-    // Every load ends within the text: the last sixteen starts are taken as
-    // one group ending at the last start, overlapping the group before (a
-    // start seen twice is passed over the second time, as done).
-    for (std::size_t start = 0;; start += 16) {
-      const bool last = start + 15 >= lastStart;
-      if (last) start = lastStart - 15;
-      if (const std::uint32_t inner = sifter.Inner(text + start); inner != 0) {
-        if (const std::uint32_t starts = inner & sifter.Outer(text + start); starts != 0) {
-          TakeSifted(replacer, start, starts);
-        }
-      }
-      if (last) return;
-    }
+  for (std::size_t start = 0; start <= lastStart; start += 16) {
+    const std::uint32_t inner = sifter.Inner(sifted + start);
+    if (inner == 0) continue;
+    std::uint32_t starts = inner & sifter.Outer(sifted + start);
+    if (lastStart - start < 15) starts &= (std::uint32_t{2} << (lastStart - start)) - 1;
+    if (starts != 0) TakeSifted(replacer, start, starts);
   }
-  // A short text is sifted in a copy with room behind it, so that every
-  // load stays within memory of ours; the starts past the last are not.
-  alignas(16) char padded[48] = {};
-  if (count + 15 <= sizeof padded) {
-    std::memcpy(padded, text, count);
-    const std::uint32_t starts = sifter.Inner(padded) & sifter.Outer(padded) & ((std::uint32_t{2} << lastStart) - 1);
-    if (starts != 0) TakeSifted(replacer, 0, starts);
-    return;
+#else
+  (void)sifted;
+  for (std::size_t start = 0; start <= lastStart; ++start) {
+    if (HoldsWholeAt(replacer.text + start, symbol1)) replacer.AtWhole(start);
   }
 #endif
-  for (std::size_t start = 0; start <= lastStart; ++start) {
-    if (HoldsWholeAt(text + start, symbol1)) replacer.AtWhole(start);
-  }
 }
 
 }  // namespace
@@ -205,10 +194,19 @@ SymbolSearch PrepareSymbolSearch(std::string_view symbol1, std::string_view symb
   return search;
 }
 
-void ReplaceSymbolInPlace(char* text, std::size_t count, const SymbolSearch& search) {
+void ReplaceSymbolInPaddedText(char* text, std::size_t count, const SymbolSearch& search) {
   if (search.neverFound || count < search.symbol1.size()) return;
   Replacer replacer{text, count, search};
-  FindWholeOccurrences(replacer);
+  FindWholeOccurrences(replacer, text);
+}
+
+void ReplaceSymbolInPlace(char* text, std::size_t count, const SymbolSearch& search) {
+  if (search.neverFound || count < search.symbol1.size()) return;
+  // The sift reads a copy with room behind it.
+  std::string sifted(text, count);
+  sifted.append(kReadableBeyondText, '\0');
+  Replacer replacer{text, count, search};
+  FindWholeOccurrences(replacer, sifted.data());
 }
 
 void ReplaceSymbolInPlace(char* text, std::size_t count, std::string_view symbol1,

@@ -31,8 +31,12 @@ struct SymbolSearch {
 
 SymbolSearch PrepareSymbolSearch(std::string_view symbol1, std::string_view symbol2);
 
-// The same on count characters where they lie, for the pass over a file,
-// which has its record's text in place already.
+// The same on count characters (at most a short text's) where they lie.
 void ReplaceSymbolInPlace(char* text, std::size_t count, const SymbolSearch& search);
+// The same for a text that may be read, never written, this many bytes past
+// its end: the pass over a file, whose record has the room behind it, and
+// whose search then needs no copy of the text.
+inline constexpr std::size_t kReadableBeyondText = 15;
+void ReplaceSymbolInPaddedText(char* text, std::size_t count, const SymbolSearch& search);
 void ReplaceSymbolInPlace(char* text, std::size_t count, std::string_view symbol1,
                           std::string_view symbol2);

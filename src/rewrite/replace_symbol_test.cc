@@ -127,8 +127,16 @@ TEST(ReplaceSymbol, AgreesWithThePlainScanOnRandomTexts) {
       }
     }
     const std::string symbol2 = draw(random() % 6);
-    ASSERT_EQ(ReplaceSymbol(text, symbol1, symbol2), ReferenceReplace(text, symbol1, symbol2))
+    const std::string expected = ReferenceReplace(text, symbol1, symbol2);
+    ASSERT_EQ(ReplaceSymbol(text, symbol1, symbol2), expected)
         << "text \"" << text << "\", symbol 1 \"" << symbol1 << "\", symbol 2 \"" << symbol2 << "\"";
+    // The pass's own call, with the room behind the text full of characters
+    // that could continue an occurrence: they must neither count nor change.
+    const std::string room = draw(kReadableBeyondText);
+    std::string padded = text + room;
+    ReplaceSymbolInPaddedText(padded.data(), text.size(), PrepareSymbolSearch(symbol1, symbol2));
+    ASSERT_EQ(padded, expected + room) << "padded: text \"" << text << "\" + \"" << room << "\", symbol 1 \""
+                                       << symbol1 << "\", symbol 2 \"" << symbol2 << "\"";
   }
 }
 

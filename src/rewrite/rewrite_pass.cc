@@ -35,8 +35,11 @@ static constexpr std::string_view kMarkAdvance = "\x08 \xDB";
 
 static BinaryFile promptFile;
 static BinaryFile temporaryFile;
-// The one record in memory; never cleared between records.
-static PromptRecord record;
+// The one record in memory; never cleared between records. The room behind
+// it is read, never written, by the symbol search.
+static struct {
+  alignas(16) std::uint8_t bytes[kPromptRecordSize + kReadableBeyondText];
+} record;
 
 // Rewrites the record's text within the bytes that were read: a record cut
 // short by the end of the file is searched over the characters it has, and
@@ -47,7 +50,7 @@ static void RewriteRecord(std::size_t bytesRead, const SymbolSearch& search) {
   const std::size_t searched = std::min(length, bytesRead - 1);
   // The text is replaced where it lies: the result has its length, so it
   // would be copied back to the very same bytes.
-  ReplaceSymbolInPlace(reinterpret_cast<char*>(record.bytes.data() + 1), searched, search);
+  ReplaceSymbolInPaddedText(reinterpret_cast<char*>(record.bytes + 1), searched, search);
   record.bytes[0] = static_cast<std::uint8_t>(length);
 }
 
@@ -78,12 +81,12 @@ void RewritePromptFile(const ProgressCadence& cadence) {
     state = state >= cadence.cycleLength ? 1 : state + 1;
 
     const std::size_t bytesRead =
-        ReadBinary(promptFile, record.bytes.data(), kPromptRecordSize, kPlaceReadRecord);
+        ReadBinary(promptFile, record.bytes, kPromptRecordSize, kPlaceReadRecord);
     RewriteRecord(bytesRead, search);
     // Exactly the bytes read go out, so the file keeps its size and a short
     // last record gains no bytes of the record before it. A write the disk
     // does not take whole stops the program before the prompt file is touched.
-    WriteBinary(temporaryFile, record.bytes.data(), bytesRead, kPlaceWriteRecord);
+    WriteBinary(temporaryFile, record.bytes, bytesRead, kPlaceWriteRecord);
   }
 
   // The rewritten file, with the prompt file's mode and owner, is on the disk
