@@ -8,6 +8,9 @@
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#include <immintrin.h>
+#endif
 
 namespace {
 
@@ -134,6 +137,42 @@ struct Sifter {
 };
 #endif
 
+#if defined(__SSE2__) && defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#define TARV_WIDE_SIFT 1
+// The same sift 32 starts at a time, on processors with AVX2 (asked once,
+// when the search is made ready); see FindWholeOccurrences.
+[[gnu::target("avx2"), gnu::noinline]] void FindWholeOccurrencesWide(Replacer& replacer, const char* sifted) {
+  static_assert(kReadableBeyondText >= 31, "a load of 32 bytes at the last start");
+  const SymbolSearch& search = replacer.search;
+  __m256i capitals[kSiftedCharacters];
+  __m256i smalls[kSiftedCharacters];
+  for (std::size_t j = 0; j < kSiftedCharacters; ++j) {
+    capitals[j] = _mm256_load_si256(reinterpret_cast<const __m256i*>(search.siftBytes[j][0]));
+    smalls[j] = _mm256_load_si256(reinterpret_cast<const __m256i*>(search.siftBytes[j][1]));
+  }
+  const std::size_t lastStart = replacer.count - search.symbol1.size();
+  for (std::size_t start = 0; start <= lastStart; start += 32) {
+    __m256i passed[kSiftedCharacters];
+    for (std::size_t j = 1; j <= 2; ++j) {
+      const __m256i chunk =
+          _mm256_loadu_si256(reinterpret_cast<const __m256i*>(sifted + start + search.siftOffsets[j]));
+      passed[j] = _mm256_or_si256(_mm256_cmpeq_epi8(chunk, capitals[j]), _mm256_cmpeq_epi8(chunk, smalls[j]));
+    }
+    const auto inner = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_and_si256(passed[1], passed[2])));
+    if (inner == 0) continue;
+    for (std::size_t j = 0; j <= 3; j += 3) {
+      const __m256i chunk =
+          _mm256_loadu_si256(reinterpret_cast<const __m256i*>(sifted + start + search.siftOffsets[j]));
+      passed[j] = _mm256_or_si256(_mm256_cmpeq_epi8(chunk, capitals[j]), _mm256_cmpeq_epi8(chunk, smalls[j]));
+    }
+    std::uint32_t starts =
+        inner & static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_and_si256(passed[0], passed[3])));
+    if (lastStart - start < 31) starts &= (std::uint32_t{2} << (lastStart - start)) - 1;
+    if (starts != 0) TakeSifted(replacer, start, starts);
+  }
+}
+#endif
+
 // Every start where symbol 1 stands whole, in order, to the replacer. Most
 // texts hold a few characters that could start one but no whole one; the
 // sift finds that out sixteen starts at a time. sifted holds the bytes of
@@ -147,6 +186,12 @@ void FindWholeOccurrences(Replacer& replacer, const char* sifted) {
   const std::size_t lastStart = replacer.count - symbol1.size();
 #ifdef __SSE2__
   static_assert(kReadableBeyondText >= 15, "a load of sixteen bytes at the last start");
+#ifdef TARV_WIDE_SIFT
+  if (replacer.search.wide) {
+    FindWholeOccurrencesWide(replacer, sifted);
+    return;
+  }
+#endif
   const Sifter sifter(replacer.search);
   for (std::size_t start = 0; start <= lastStart; start += 16) {
     const std::uint32_t inner = sifter.Inner(sifted + start);
@@ -184,9 +229,12 @@ SymbolSearch PrepareSymbolSearch(std::string_view symbol1, std::string_view symb
     search.siftOffsets[j] = offsets[j];
     const auto ch = static_cast<std::uint8_t>(symbol1[search.siftOffsets[j]]);
     const bool capital = ch >= 'A' && ch <= 'Z';
-    std::memset(search.siftBytes[j][0], ch, 16);
-    std::memset(search.siftBytes[j][1], capital ? ch + ('a' - 'A') : ch, 16);
+    std::memset(search.siftBytes[j][0], ch, sizeof search.siftBytes[j][0]);
+    std::memset(search.siftBytes[j][1], capital ? ch + ('a' - 'A') : ch, sizeof search.siftBytes[j][1]);
   }
+#ifdef TARV_WIDE_SIFT
+  search.wide = __builtin_cpu_supports("avx2");
+#endif
   for (int byte = 0; byte < 256; ++byte) {
     search.inSymbol[byte] = symbol1.find(static_cast<char>(ComparisonCharacter(static_cast<char>(byte)))) !=
                             std::string_view::npos;

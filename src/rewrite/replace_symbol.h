@@ -21,10 +21,12 @@ struct SymbolSearch {
   ShortText symbol2;
   bool neverFound = true;  // empty, or holding a small letter
   // Four characters of symbol1 that sift the starts, by their place in it,
-  // each as sixteen copies of its capital and of its small letter (the same
-  // byte again for anything but a capital).
+  // each as copies of its capital and of its small letter (the same byte
+  // again for anything but a capital).
   std::size_t siftOffsets[kSiftedCharacters]{};
-  alignas(16) unsigned char siftBytes[kSiftedCharacters][2][16]{};
+  alignas(32) unsigned char siftBytes[kSiftedCharacters][2][32]{};
+  // The processor sifts 32 starts at a time (AVX2).
+  bool wide = false;
   // The bytes that compare equal to one of symbol1's characters.
   bool inSymbol[256]{};
 };
@@ -36,7 +38,7 @@ void ReplaceSymbolInPlace(char* text, std::size_t count, const SymbolSearch& sea
 // The same for a text that may be read, never written, this many bytes past
 // its end: the pass over a file, whose record has the room behind it, and
 // whose search then needs no copy of the text.
-inline constexpr std::size_t kReadableBeyondText = 15;
+inline constexpr std::size_t kReadableBeyondText = 31;
 void ReplaceSymbolInPaddedText(char* text, std::size_t count, const SymbolSearch& search);
 void ReplaceSymbolInPlace(char* text, std::size_t count, std::string_view symbol1,
                           std::string_view symbol2);

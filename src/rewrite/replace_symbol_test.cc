@@ -132,11 +132,18 @@ TEST(ReplaceSymbol, AgreesWithThePlainScanOnRandomTexts) {
         << "text \"" << text << "\", symbol 1 \"" << symbol1 << "\", symbol 2 \"" << symbol2 << "\"";
     // The pass's own call, with the room behind the text full of characters
     // that could continue an occurrence: they must neither count nor change.
+    // Both sifts where the processor has the wide one.
     const std::string room = draw(kReadableBeyondText);
-    std::string padded = text + room;
-    ReplaceSymbolInPaddedText(padded.data(), text.size(), PrepareSymbolSearch(symbol1, symbol2));
-    ASSERT_EQ(padded, expected + room) << "padded: text \"" << text << "\" + \"" << room << "\", symbol 1 \""
-                                       << symbol1 << "\", symbol 2 \"" << symbol2 << "\"";
+    SymbolSearch search = PrepareSymbolSearch(symbol1, symbol2);
+    for (const bool wide : {false, true}) {
+      if (wide && !search.wide) continue;
+      search.wide = wide;
+      std::string padded = text + room;
+      ReplaceSymbolInPaddedText(padded.data(), text.size(), search);
+      ASSERT_EQ(padded, expected + room) << (wide ? "wide" : "narrow") << " sift: text \"" << text << "\" + \""
+                                         << room << "\", symbol 1 \"" << symbol1 << "\", symbol 2 \"" << symbol2
+                                         << "\"";
+    }
   }
 }
 
