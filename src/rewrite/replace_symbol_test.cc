@@ -135,8 +135,9 @@ TEST(ReplaceSymbol, AgreesWithThePlainScanOnRandomTexts) {
     // Both sifts where the processor has the wide one.
     const std::string room = draw(kReadableBeyondText);
     SymbolSearch search = PrepareSymbolSearch(symbol1, symbol2);
+    const bool hasWide = search.wide;
     for (const bool wide : {false, true}) {
-      if (wide && !search.wide) continue;
+      if (wide && !hasWide) continue;
       search.wide = wide;
       std::string padded = text + room;
       ReplaceSymbolInPaddedText(padded.data(), text.size(), search);
