@@ -17,6 +17,7 @@ resident size); not run by the tests.
 
 import argparse
 import os
+import resource
 import shutil
 import statistics
 import subprocess
@@ -29,6 +30,7 @@ RECORD = 161
 PROMPT = "WCTEXT.DAT"
 SEED = "390"
 FLOOR = "reference: dd bs=64K into a new file, sync, rename over the file"
+RENAME = "reference: the rename alone of a synced copy over the file, and the directory's sync"
 
 
 def Fail(message):
@@ -120,6 +122,28 @@ class Bench:
             Fail(f"{argv[0]} failed: {errors}")
         return wall, (usage.ru_utime + usage.ru_stime) * 1000.0
 
+    def RenameOnly(self):
+        """What taking the place of the old file costs by itself: the old
+        file's cached pages and disk blocks are freed inside the rename.
+        Timed in this process, around the two calls only."""
+        copy = os.path.join(self.work, "COPY.TMP")
+        shutil.copyfile(os.path.join(self.work, PROMPT), copy)
+        code, _, _, _ = RunChild(["sync", "COPY.TMP", PROMPT, "."], self.work)
+        if code != 0:
+            Fail("sync failed")
+        before = resource.getrusage(resource.RUSAGE_SELF)
+        start = time.monotonic()
+        os.rename(copy, os.path.join(self.work, PROMPT))
+        directory = os.open(self.work, os.O_RDONLY)
+        try:
+            os.fsync(directory)
+        finally:
+            os.close(directory)
+        wall = (time.monotonic() - start) * 1000.0
+        after = resource.getrusage(resource.RUSAGE_SELF)
+        cpu = (after.ru_utime - before.ru_utime + after.ru_stime - before.ru_stime) * 1000.0
+        return wall, cpu
+
     def Rows(self):
         peers = [
             ("cat into a new file", lambda: self.Cat(False)),
@@ -143,6 +167,7 @@ class Bench:
         peers.append((FLOOR, lambda: self.InPlace(
             ["sh", "-c", f"dd if={PROMPT} of=COPY.TMP bs=64k status=none && sync COPY.TMP . && "
                          f"mv COPY.TMP {PROMPT}"])))
+        peers.append((RENAME, self.RenameOnly))
         peers.append(("zezera21 (wall less the two 2000 ms waits)", lambda: self.Program()[:2]))
         return peers
 
@@ -284,6 +309,12 @@ def main():
         Target(small < 4096 and (large is None or large < 4096), "peak resident size under 4 MiB")
     if ratio is not None:
         Target(ratio[1] <= 1.1 * ratio[0], f"tmux within 1.1x of headless ({ratio[1] / ratio[0]:.2f}x)")
+    # cat neither frees an old file nor its pages; the program must, as every
+    # tool that puts a new file in the old one's place.
+    rename_wall, rename_cpu = results[RENAME]
+    print(f"\nLess the rename over the old file ({rename_wall:.0f} ms wall, {rename_cpu:.0f} ms CPU): "
+          f"CPU {prog_cpu - rename_cpu:.0f} ms ({(prog_cpu - rename_cpu) / cat_cpu:.2f}x cat's), "
+          f"wall {prog_wall - rename_wall:.0f} ms ({(prog_wall - rename_wall) / sync_wall:.2f}x cat plus sync's)")
     return 0
 
 
