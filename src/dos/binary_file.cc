@@ -14,53 +14,16 @@
 
 namespace {
 
-// Buffered bytes remember which write call handed them over, so a failure
-// is reported where it was asked for: runs of bytes, one call place each.
-struct PendingRun {
-  std::size_t begin;
-  ErrorPlace place;
-};
-constexpr std::size_t kPendingRuns = 8;
-
-}  // namespace
-
-// One open file's buffer. Reading: data[next, filled) are the file's bytes
-// from the position on. Writing: data[0, pending) go to the file from offset
-// start on. Never both at once. What the stop flush reads from a signal
-// handler is atomic, and pending grows only after the bytes are in (the
-// handler runs on the same thread, so release order is all it needs).
-struct BinaryBuffer {
-  std::atomic<bool> inUse{false};
-  std::atomic<int> fd{-1};
-  std::size_t next = 0;
-  std::size_t filled = 0;
-  // The last fill came back short: these bytes reach the end that the file
-  // had then, and the end-of-file test asks the system again.
-  bool holdsEnd = false;
-  std::atomic<std::int64_t> start{0};
-  std::atomic<std::size_t> pending{0};
-  std::array<PendingRun, kPendingRuns> runs{};
-  std::size_t runCount = 0;
-  // Whole blocks sent out one after the other, in [outFrom, outEnd), that
-  // the disk has not yet been asked to take.
-  std::int64_t outFrom = 0;
-  std::int64_t outEnd = -1;
-  // Writes gather here until a whole block of kBinaryBufferSize can go out;
-  // the room beyond it takes the write that completes the block.
-  unsigned char data[2 * kBinaryBufferSize];
-};
-
-namespace {
-
 static_assert(std::atomic<std::size_t>::is_always_lock_free && std::atomic<std::int64_t>::is_always_lock_free &&
                   std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free,
               "the stop flush reads these in signal handlers");
+
+bool SamePlace(ErrorPlace a, ErrorPlace b) { return a.segment == b.segment && a.offset == b.offset; }
 
 // Static, so that a signal handler finds them without a lock and the pages
 // of a buffer never used are never touched.
 BinaryBuffer gBuffers[kBinaryFilesOpenAtOnce];
 
-bool SamePlace(ErrorPlace a, ErrorPlace b) { return a.segment == b.segment && a.offset == b.offset; }
 
 void AttachBuffer(BinaryFile& file, int fd, ErrorPlace place) {
   static bool hookAdded = false;
@@ -237,9 +200,7 @@ void CreateTemporaryBinary(BinaryFile& file, const std::string& name, ErrorPlace
   Remember(file, path, opened);
 }
 
-namespace {
-
-[[gnu::noinline]] std::size_t ReadThroughBuffer(BinaryFile& file, void* buffer, std::size_t count, ErrorPlace place) {
+std::size_t ReadThroughBuffer(BinaryFile& file, void* buffer, std::size_t count, ErrorPlace place) {
   BinaryBuffer& held = OpenBuffer(file, place);
   SendPending(file);
   auto* into = static_cast<unsigned char*>(buffer);
@@ -264,7 +225,7 @@ namespace {
   return done;
 }
 
-[[gnu::noinline]] std::size_t WriteThroughBuffer(BinaryFile& file, const void* buffer, std::size_t count,
+std::size_t WriteThroughBuffer(BinaryFile& file, const void* buffer, std::size_t count,
                                                  ErrorPlace place) {
   BinaryBuffer& held = OpenBuffer(file, place);
   DropReadAhead(file, place);
@@ -295,7 +256,7 @@ namespace {
   return count;
 }
 
-[[gnu::noinline]] bool AtEndThroughBuffer(BinaryFile& file, ErrorPlace place) {
+bool AtEndThroughBuffer(BinaryFile& file, ErrorPlace place) {
   BinaryBuffer& held = OpenBuffer(file, place);
   SendPending(file);
   const bool buffered = held.next < held.filled;
@@ -309,49 +270,6 @@ namespace {
   return file.position >= file.knownSize;
 }
 
-}  // namespace
-
-// The three calls of a pass over a file, made once per record: what most of
-// them come to is done here, the rest in the calls above.
-std::size_t ReadBinary(BinaryFile& file, void* buffer, std::size_t count, ErrorPlace place) {
-  // Served from the buffer whole: the file is open, nothing written waits,
-  // and the bytes are there.
-  BinaryBuffer* held = file.buffer;
-  if (held != nullptr && file.fd >= 0 && held->pending.load(std::memory_order_relaxed) == 0 &&
-      held->filled - held->next >= count) {
-    std::memcpy(buffer, held->data + held->next, count);
-    held->next += count;
-    file.position += static_cast<std::int64_t>(count);
-    return count;
-  }
-  return ReadThroughBuffer(file, buffer, count, place);
-}
-
-std::size_t WriteBinary(BinaryFile& file, const void* buffer, std::size_t count, ErrorPlace place) {
-  // Behind the last write, from the same call, leaving the block unfilled.
-  BinaryBuffer* held = file.buffer;
-  if (held != nullptr && file.fd >= 0 && held->filled == 0) {
-    const std::size_t pending = held->pending.load(std::memory_order_relaxed);
-    if (pending != 0 && pending + count < kBinaryBufferSize && SamePlace(held->runs[held->runCount - 1].place, place)) {
-      std::memcpy(held->data + pending, buffer, count);
-      held->pending.store(pending + count, std::memory_order_release);
-      file.position += static_cast<std::int64_t>(count);
-      if (file.knownSize >= 0 && file.position > file.knownSize) file.knownSize = file.position;
-      return count;
-    }
-  }
-  return WriteThroughBuffer(file, buffer, count, place);
-}
-
-bool AtEndOfFile(BinaryFile& file, ErrorPlace place) {
-  // Buffered bytes ahead, which do not reach the end the file had.
-  const BinaryBuffer* held = file.buffer;
-  if (held != nullptr && file.fd >= 0 && held->pending.load(std::memory_order_relaxed) == 0 &&
-      held->next < held->filled && !held->holdsEnd) {
-    return false;
-  }
-  return AtEndThroughBuffer(file, place);
-}
 
 void SyncBinary(BinaryFile& file, ErrorPlace place) {
   OpenBuffer(file, place);

@@ -10,8 +10,11 @@
 // it), as DOS writes a program's files out when it ends.
 #pragma once
 
+#include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "dos/runtime_error.h"
@@ -20,7 +23,41 @@ inline constexpr std::size_t kBinaryBufferSize = 256 * 1024;
 // Files open at once; one more is runtime error 4, too many open files.
 inline constexpr std::size_t kBinaryFilesOpenAtOnce = 8;
 
-struct BinaryBuffer;  // one of a fixed set, while the file is open
+// Buffered bytes remember which write call handed them over, so a failure
+// is reported where it was asked for: runs of bytes, one call place each.
+struct PendingRun {
+  std::size_t begin;
+  ErrorPlace place;
+};
+inline constexpr std::size_t kPendingRuns = 8;
+
+// One open file's buffer, one of a fixed set, while the file is open.
+// Reading: data[next, filled) are the file's bytes from the position on.
+// Writing: data[0, pending) go to the file from offset start on. Never both
+// at once. What the stop flush reads from a signal handler is atomic, and
+// pending grows only after the bytes are in (the handler runs on the same
+// thread, so release order is all it needs). Only this module touches it;
+// it is shown here so that the calls made once per record are inline.
+struct BinaryBuffer {
+  std::atomic<bool> inUse{false};
+  std::atomic<int> fd{-1};
+  std::size_t next = 0;
+  std::size_t filled = 0;
+  // The last fill came back short: these bytes reach the end that the file
+  // had then, and the end-of-file test asks the system again.
+  bool holdsEnd = false;
+  std::atomic<std::int64_t> start{0};
+  std::atomic<std::size_t> pending{0};
+  std::array<PendingRun, kPendingRuns> runs{};
+  std::size_t runCount = 0;
+  // Whole blocks sent out one after the other, in [outFrom, outEnd), that
+  // the disk has not yet been asked to take.
+  std::int64_t outFrom = 0;
+  std::int64_t outEnd = -1;
+  // Writes gather here until a whole block of kBinaryBufferSize can go out;
+  // the room beyond it takes the write that completes the block.
+  unsigned char data[2 * kBinaryBufferSize];
+};
 
 // A file variable, as a module-level record of its owner.
 struct BinaryFile {
@@ -51,15 +88,21 @@ void OpenOwnBinary(BinaryFile& file, const std::string& name, ErrorPlace place);
 // the directory's claim (dos/directory_lock.h), so no other run shares it.
 void CreateTemporaryBinary(BinaryFile& file, const std::string& name, ErrorPlace place);
 // Reads up to count bytes; returns the count transferred (0 at end of file).
-std::size_t ReadBinary(BinaryFile& file, void* buffer, std::size_t count, ErrorPlace place);
+inline std::size_t ReadBinary(BinaryFile& file, void* buffer, std::size_t count, ErrorPlace place);
 // Writes count bytes; returns the count transferred. Bytes the disk does not
 // take whole when they go out (full disk) are runtime error 101. A failure
 // of buffered bytes is reported at the place of the write call that handed
 // over the first byte that failed, whichever call sent them out, so a full
 // disk stops the program at the same call as without the buffer.
-std::size_t WriteBinary(BinaryFile& file, const void* buffer, std::size_t count, ErrorPlace place);
+inline std::size_t WriteBinary(BinaryFile& file, const void* buffer, std::size_t count, ErrorPlace place);
 // True when the read position is at or past the file's size.
-bool AtEndOfFile(BinaryFile& file, ErrorPlace place);
+inline bool AtEndOfFile(BinaryFile& file, ErrorPlace place);
+
+// The same three for whatever the inline calls do not serve from the buffer.
+std::size_t ReadThroughBuffer(BinaryFile& file, void* buffer, std::size_t count, ErrorPlace place);
+std::size_t WriteThroughBuffer(BinaryFile& file, const void* buffer, std::size_t count, ErrorPlace place);
+bool AtEndThroughBuffer(BinaryFile& file, ErrorPlace place);
+
 // Sends out what is buffered and flushes the file's data to the disk.
 void SyncBinary(BinaryFile& file, ErrorPlace place);
 // Sends out what is buffered and closes the file.
@@ -89,3 +132,48 @@ void MatchModeAndOwner(BinaryFile& file, const std::string& model, ErrorPlace pl
 // When target existed only under another spelling of its name, that old
 // entry is removed afterwards, so one file remains, named as typed.
 void ReplaceFileAtomically(BinaryFile& temporary, const std::string& target, ErrorPlace place);
+
+// The three calls of a pass over a file, made once per record: what most of
+// them come to is done here, inline, the rest by the calls through the
+// buffer.
+inline std::size_t ReadBinary(BinaryFile& file, void* buffer, std::size_t count, ErrorPlace place) {
+  // Served from the buffer whole: the file is open, nothing written waits,
+  // and the bytes are there.
+  BinaryBuffer* held = file.buffer;
+  if (held != nullptr && file.fd >= 0 && held->pending.load(std::memory_order_relaxed) == 0 &&
+      held->filled - held->next >= count) {
+    std::memcpy(buffer, held->data + held->next, count);
+    held->next += count;
+    file.position += static_cast<std::int64_t>(count);
+    return count;
+  }
+  return ReadThroughBuffer(file, buffer, count, place);
+}
+
+inline std::size_t WriteBinary(BinaryFile& file, const void* buffer, std::size_t count, ErrorPlace place) {
+  // Behind the last write, from the same call, leaving the block unfilled.
+  BinaryBuffer* held = file.buffer;
+  if (held != nullptr && file.fd >= 0 && held->filled == 0) {
+    const std::size_t pending = held->pending.load(std::memory_order_relaxed);
+    const ErrorPlace last = held->runs[held->runCount == 0 ? 0 : held->runCount - 1].place;
+    if (pending != 0 && pending + count < kBinaryBufferSize && last.segment == place.segment &&
+        last.offset == place.offset) {
+      std::memcpy(held->data + pending, buffer, count);
+      held->pending.store(pending + count, std::memory_order_release);
+      file.position += static_cast<std::int64_t>(count);
+      if (file.knownSize >= 0 && file.position > file.knownSize) file.knownSize = file.position;
+      return count;
+    }
+  }
+  return WriteThroughBuffer(file, buffer, count, place);
+}
+
+inline bool AtEndOfFile(BinaryFile& file, ErrorPlace place) {
+  // Buffered bytes ahead, which do not reach the end the file had.
+  const BinaryBuffer* held = file.buffer;
+  if (held != nullptr && file.fd >= 0 && held->pending.load(std::memory_order_relaxed) == 0 &&
+      held->next < held->filled && !held->holdsEnd) {
+    return false;
+  }
+  return AtEndThroughBuffer(file, place);
+}
