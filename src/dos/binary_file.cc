@@ -18,8 +18,6 @@ static_assert(std::atomic<std::size_t>::is_always_lock_free && std::atomic<std::
                   std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free,
               "the stop flush reads these in signal handlers");
 
-bool SamePlace(ErrorPlace a, ErrorPlace b) { return a.segment == b.segment && a.offset == b.offset; }
-
 // Static, so that a signal handler finds them without a lock and the pages
 // of a buffer never used are never touched.
 BinaryBuffer gBuffers[kBinaryFilesOpenAtOnce];
@@ -178,10 +176,7 @@ void CreateBinary(BinaryFile& file, const std::string& name, ErrorPlace place) {
   std::string path = ResolveFileName(name);
   const int fd = CreateEmptied(path, CreateAccess::kReadWrite, place);
   AttachBuffer(file, fd, place);
-  file.fd = fd;
-  file.name = path;
-  file.position = 0;
-  file.knownSize = 0;
+  Remember(file, path, OpenedFile{fd, 0});
 }
 
 void OpenOwnBinary(BinaryFile& file, const std::string& name, ErrorPlace place) {

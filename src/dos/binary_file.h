@@ -155,9 +155,8 @@ inline std::size_t WriteBinary(BinaryFile& file, const void* buffer, std::size_t
   BinaryBuffer* held = file.buffer;
   if (held != nullptr && file.fd >= 0 && held->filled == 0) {
     const std::size_t pending = held->pending.load(std::memory_order_relaxed);
-    const ErrorPlace last = held->runs[held->runCount == 0 ? 0 : held->runCount - 1].place;
-    if (pending != 0 && pending + count < kBinaryBufferSize && last.segment == place.segment &&
-        last.offset == place.offset) {
+    if (pending != 0 && pending + count < kBinaryBufferSize &&
+        SamePlace(held->runs[held->runCount - 1].place, place)) {
       std::memcpy(held->data + pending, buffer, count);
       held->pending.store(pending + count, std::memory_order_release);
       file.position += static_cast<std::int64_t>(count);

@@ -23,14 +23,6 @@ std::uint8_t ComparisonCharacter(char ch) {
   return IsSmallLetter(byte) ? static_cast<std::uint8_t>(byte - ('a' - 'A')) : byte;
 }
 
-// Whether symbol 1 stands whole at text, compared as the scan compares.
-bool HoldsWholeAt(const char* text, std::string_view symbol1) {
-  for (std::size_t k = 0; k < symbol1.size(); ++k) {
-    if (ComparisonCharacter(text[k]) != static_cast<std::uint8_t>(symbol1[k])) return false;
-  }
-  return true;
-}
-
 // How many of symbol 1's characters, from its first, the text matches at at.
 std::size_t MatchedAt(const char* text, std::size_t count, std::size_t at, std::string_view symbol1) {
   std::size_t k = 0;
@@ -39,6 +31,11 @@ std::size_t MatchedAt(const char* text, std::size_t count, std::size_t at, std::
     ++k;
   }
   return k;
+}
+
+// Whether symbol 1 stands whole at start, compared as the scan compares.
+bool HoldsWholeAt(const char* text, std::size_t count, std::size_t start, std::string_view symbol1) {
+  return MatchedAt(text, count, start, symbol1) == symbol1.size();
 }
 
 void Overwrite(char* text, std::string_view symbol1, std::string_view symbol2) {
@@ -97,7 +94,7 @@ struct Replacer {
 [[gnu::noinline]] void TakeSifted(Replacer& replacer, std::size_t from, std::uint32_t starts) {
   for (; starts != 0; starts &= starts - 1) {
     const std::size_t start = from + static_cast<std::size_t>(std::countr_zero(starts));
-    if (HoldsWholeAt(replacer.text + start, replacer.search.symbol1)) replacer.AtWhole(start);
+    if (HoldsWholeAt(replacer.text, replacer.count, start, replacer.search.symbol1)) replacer.AtWhole(start);
   }
 }
 
@@ -203,7 +200,7 @@ void FindWholeOccurrences(Replacer& replacer, const char* sifted) {
 #else
   (void)sifted;
   for (std::size_t start = 0; start <= lastStart; ++start) {
-    if (HoldsWholeAt(replacer.text + start, symbol1)) replacer.AtWhole(start);
+    if (HoldsWholeAt(replacer.text, replacer.count, start, symbol1)) replacer.AtWhole(start);
   }
 #endif
 }
