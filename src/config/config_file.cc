@@ -6,12 +6,11 @@
 #include <cstdint>
 
 #include "console/house_texts.h"
-#include "console/text_helpers.h"
 #include "dos/binary_file.h"
-#include "dos/directory_lock.h"
-#include "platform/file_calls.h"
-#include "dos/file_names.h"
 #include "dos/runtime_error.h"
+#include "platform/directory_search.h"
+#include "platform/file_calls.h"
+#include "platform/file_names.h"
 
 // Where each field lies in the file's 83 bytes.
 static constexpr std::size_t kBbsNameOffset = 0;
@@ -104,7 +103,7 @@ static void WriteRecord(ErrorPlace texts, ErrorPlace value) {
 static void WriteWholeFile(ErrorPlace create, ErrorPlace texts, ErrorPlace value, ErrorPlace close) {
   ClaimDirectoryOf(kConfigTemporaryName, kClaimWaitMs, create);
   const std::string target = ResolveFileName(kConfigFileName);
-  RequireOwnFileOrNothing(target, create);
+  StopOnError(Files().RequireOwnFileOrNothing(target), create);
   CreateTemporaryBinary(gConfigFile, kConfigTemporaryName, create);
   WriteRecord(texts, value);
   MatchModeAndOwner(gConfigFile, target, close);

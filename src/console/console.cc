@@ -4,6 +4,7 @@
 
 #include "console/key_decoder.h"
 #include "dos/halt.h"
+#include "platform/device_signals.h"
 
 namespace {
 
@@ -134,6 +135,8 @@ void InitConsole(ConsoleDevice* device) {
   gBreakRequested = 0;
   ResetKeyDecoder(gDecoder);
   gPendingScanCode = -1;
+  // The break key's handler asks for the break here.
+  SetBreakHook(RequestBreak);
   if (device == nullptr) device = OpenPlatformConsoleDevice();
   gDevice = device;
   gFinished = false;

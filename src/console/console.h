@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "console/console_device.h"
-#include "console/screen_model.h"
+#include "platform/screen_device.h"
+#include "screen/screen_model.h"
 
 // Starts the console on a device (the platform's when nullptr). The console
 // neither clears nor moves the cursor; the current colours are the device's

@@ -1,7 +1,7 @@
 #include "console/direct_write.h"
 
 #include "console/console.h"
-#include "console/screen_model.h"
+#include "screen/screen_model.h"
 
 void FastWrite(std::int16_t column, std::int16_t row, std::int16_t foreground,
                std::int16_t background, const ShortText& text) {

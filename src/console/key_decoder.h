@@ -7,7 +7,7 @@
 #include <deque>
 #include <string>
 
-#include "console/terminal_kind.h"
+#include "screen/terminal_kind.h"
 
 struct KeyDecoder {
   KeyCharset charset = KeyCharset::kUtf8;  // what bytes above 127 are

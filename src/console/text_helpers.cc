@@ -1,12 +1,6 @@
 #include "console/text_helpers.h"
 
-namespace {
-
-unsigned char FoldLetter(unsigned char c) {
-  return (c >= 'a' && c <= 'z') ? static_cast<unsigned char>(c - 'a' + 'A') : c;
-}
-
-}  // namespace
+#include "screen/cp437.h"
 
 ShortText UpperCaseText(std::string_view text) {
   ShortText upper(text);

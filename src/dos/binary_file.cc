@@ -1,6 +1,6 @@
 // DOS binary files: the file variable's buffer and bookkeeping over the
-// system's file calls (platform/file_calls.h). Erasing, renaming and the
-// atomic replacement are the system's own (platform/*/file_moves.cc).
+// system's file calls (platform/file_calls.h), which return what went wrong;
+// the stops are made here, at the caller's place.
 #include "dos/binary_file.h"
 
 #include <algorithm>
@@ -8,9 +8,9 @@
 #include <atomic>
 #include <cstring>
 
-#include "platform/file_calls.h"
-#include "dos/file_names.h"
 #include "dos/halt.h"
+#include "platform/file_calls.h"
+#include "platform/file_names.h"
 
 namespace {
 
@@ -44,7 +44,7 @@ void AttachBuffer(BinaryFile& file, int fd, ErrorPlace place) {
     file.buffer = &held;
     return;
   }
-  CloseQuietly(fd);
+  Files().Close(fd);
   RunError(kErrorTooManyOpenFiles, place);
 }
 
@@ -57,8 +57,7 @@ void ReleaseBuffer(BinaryFile& file) {
 
 // Runtime error 103 unless the file variable holds an open file.
 BinaryBuffer& OpenBuffer(BinaryFile& file, ErrorPlace place) {
-  RequireOpen(file.fd, place);
-  if (file.buffer == nullptr) RunError(kErrorFileNotOpen, place);
+  if (file.fd < 0 || file.buffer == nullptr) RunError(kErrorFileNotOpen, place);
   return *file.buffer;
 }
 
@@ -74,13 +73,13 @@ void SendPendingBytes(BinaryFile& file) {
   BinaryBuffer& held = *file.buffer;
   const std::size_t pending = held.pending.load(std::memory_order_relaxed);
   std::size_t done = 0;
-  const int err = WriteAll(file.fd, held.data, pending, done);
+  const int err = Files().Write(file.fd, held.data, pending, done);
   // Emptied before any stop, which would otherwise send the bytes again;
   // pending first, so a stop in between sees nothing left to send.
   held.pending.store(0, std::memory_order_release);
   held.start.store(held.start.load(std::memory_order_relaxed) + static_cast<std::int64_t>(done),
                    std::memory_order_release);
-  if (err != 0) FailFileCall(err, file.name, PlaceOfByte(held, done));
+  StopOnError(err, PlaceOfByte(held, done));
 }
 
 // Drops the runs of the first shift bytes, which went out.
@@ -105,9 +104,9 @@ void AskForWritingOut(BinaryFile& file, std::int64_t blockStart, std::int64_t bl
   if (held.outEnd != blockStart) held.outFrom = blockStart;
   held.outEnd = blockEnd;
   if (blockEnd - held.outFrom < kWritingOutStep) return;
-  const int err = StartWritingOut(file.fd, held.outFrom, blockEnd - held.outFrom);
+  const int err = Files().StartWritingOut(file.fd, held.outFrom, blockEnd - held.outFrom);
   held.outFrom = blockEnd;
-  if (err != 0) FailFileCall(err, file.name, place);
+  StopOnError(err, place);
 }
 
 // Sends out the first kBinaryBufferSize buffered bytes and keeps the rest.
@@ -120,11 +119,11 @@ void SendFullBlock(BinaryFile& file) {
   const std::int64_t start = held.start.load(std::memory_order_relaxed);
   const ErrorPlace lastPlace = PlaceOfByte(held, kBinaryBufferSize - 1);
   std::size_t done = 0;
-  const int err = WriteAll(file.fd, held.data, kBinaryBufferSize, done);
+  const int err = Files().Write(file.fd, held.data, kBinaryBufferSize, done);
   if (err != 0) {
     held.pending.store(0, std::memory_order_release);
     held.start.store(start + static_cast<std::int64_t>(done), std::memory_order_release);
-    FailFileCall(err, file.name, PlaceOfByte(held, done));
+    RunError(err, PlaceOfByte(held, done));
   }
   // The rest moves to the front with stops held back, so that a stop finds
   // the buffer as it was or as it is after the move, never between.
@@ -147,7 +146,7 @@ inline void SendPending(BinaryFile& file) {
 void DropReadAhead(BinaryFile& file, ErrorPlace place) {
   BinaryBuffer& held = *file.buffer;
   if (held.filled == 0) return;
-  if (held.next < held.filled) SeekFileTo(file.fd, file.position, file.name, place);
+  if (held.next < held.filled) StopOnError(Files().Seek(file.fd, file.position), place);
   held.next = 0;
   held.filled = 0;
   held.holdsEnd = false;
@@ -160,39 +159,37 @@ void Remember(BinaryFile& file, const std::string& path, const OpenedFile& opene
   file.knownSize = opened.size;
 }
 
+// Opens through open, which reports what it opened, and gives the file its
+// buffer. Opening a file variable that is still open closes it first, as
+// DOS does.
+template <typename OpenCall>
+void OpenWith(BinaryFile& file, const std::string& name, ErrorPlace place, OpenCall open) {
+  if (file.fd >= 0) CloseBinary(file, place);
+  std::string path = ResolveFileName(name);
+  OpenedFile opened;
+  StopOnError(open(path, opened), place);
+  AttachBuffer(file, opened.fd, place);
+  Remember(file, path, opened);
+}
+
 }  // namespace
 
 void OpenBinary(BinaryFile& file, const std::string& name, ErrorPlace place) {
-  // Opening a file variable that is still open closes it first, as DOS does.
-  if (file.fd >= 0) CloseBinary(file, place);
-  std::string path = ResolveFileName(name);
-  const OpenedFile opened = OpenExistingForWriting(path, place);
-  AttachBuffer(file, opened.fd, place);
-  Remember(file, path, opened);
-}
-
-void CreateBinary(BinaryFile& file, const std::string& name, ErrorPlace place) {
-  if (file.fd >= 0) CloseBinary(file, place);
-  std::string path = ResolveFileName(name);
-  const int fd = CreateEmptied(path, CreateAccess::kReadWrite, place);
-  AttachBuffer(file, fd, place);
-  Remember(file, path, OpenedFile{fd, 0});
+  OpenWith(file, name, place, [](const std::string& path, OpenedFile& opened) {
+    return Files().OpenExisting(path, opened);
+  });
 }
 
 void OpenOwnBinary(BinaryFile& file, const std::string& name, ErrorPlace place) {
-  if (file.fd >= 0) CloseBinary(file, place);
-  std::string path = ResolveFileName(name);
-  const OpenedFile opened = OpenOwnFile(path, OwnFileUse::kReadWrite, place);
-  AttachBuffer(file, opened.fd, place);
-  Remember(file, path, opened);
+  OpenWith(file, name, place, [](const std::string& path, OpenedFile& opened) {
+    return Files().OpenOwn(path, OwnFileUse::kReadWrite, opened);
+  });
 }
 
 void CreateTemporaryBinary(BinaryFile& file, const std::string& name, ErrorPlace place) {
-  if (file.fd >= 0) CloseBinary(file, place);
-  std::string path = ResolveFileName(name);
-  const OpenedFile opened = CreateFreshFile(path, place);
-  AttachBuffer(file, opened.fd, place);
-  Remember(file, path, opened);
+  OpenWith(file, name, place, [](const std::string& path, OpenedFile& opened) {
+    return Files().CreateFresh(path, opened);
+  });
 }
 
 std::size_t ReadThroughBuffer(BinaryFile& file, void* buffer, std::size_t count, ErrorPlace place) {
@@ -202,11 +199,10 @@ std::size_t ReadThroughBuffer(BinaryFile& file, void* buffer, std::size_t count,
   std::size_t done = 0;
   while (done < count) {
     if (held.next == held.filled) {
-      int err = 0;
-      const long got = ReadSome(file.fd, held.data, kBinaryBufferSize, err);
-      if (got < 0) FailFileCall(err, file.name, place);
+      std::size_t got = 0;
+      StopOnError(Files().Read(file.fd, held.data, kBinaryBufferSize, got), place);
       held.next = 0;
-      held.filled = static_cast<std::size_t>(got);
+      held.filled = got;
       held.holdsEnd = held.filled < kBinaryBufferSize;
       if (got == 0) break;
     }
@@ -233,7 +229,8 @@ std::size_t WriteThroughBuffer(BinaryFile& file, const void* buffer, std::size_t
   }
   if (count >= kBinaryBufferSize) {
     // Too large for the buffer, and nothing is held: straight to the file.
-    WriteWhole(file.fd, buffer, count, file.name, place);
+    std::size_t done = 0;
+    StopOnError(Files().Write(file.fd, buffer, count, done), place);
   } else {
     // Less than a block is held, so the write fits behind it.
     if (pending == 0) {
@@ -257,7 +254,9 @@ bool AtEndThroughBuffer(BinaryFile& file, ErrorPlace place) {
   const bool buffered = held.next < held.filled;
   if (buffered && !held.holdsEnd) return false;
   if (!buffered && file.knownSize >= 0 && file.position < file.knownSize) return false;
-  file.knownSize = FileSizeOf(file.fd, file.name, place);
+  std::int64_t size = 0;
+  StopOnError(Files().Size(file.fd, size), place);
+  file.knownSize = size;
   const auto bufferedEnd = file.position + static_cast<std::int64_t>(held.filled - held.next);
   // The file was cut or lengthened since its last bytes were read: they are
   // read again from the position, as they are now.
@@ -269,7 +268,7 @@ bool AtEndThroughBuffer(BinaryFile& file, ErrorPlace place) {
 void SyncBinary(BinaryFile& file, ErrorPlace place) {
   OpenBuffer(file, place);
   SendPending(file);
-  SyncFileData(file.fd, file.name, place);
+  StopOnError(Files().Sync(file.fd), place);
 }
 
 void CloseBinary(BinaryFile& file, ErrorPlace place) {
@@ -278,7 +277,7 @@ void CloseBinary(BinaryFile& file, ErrorPlace place) {
   int fd = file.fd;
   file.fd = -1;
   ReleaseBuffer(file);
-  CloseFileDescriptor(fd, file.name, place);
+  StopOnError(Files().Close(fd), place);
 }
 
 void FlushBinaryFilesAtStop() {
@@ -290,12 +289,30 @@ void FlushBinaryFilesAtStop() {
     // file's offset; only the rest goes out.
     const int fd = held.fd.load();
     const std::int64_t start = held.start.load();
-    const std::int64_t at = OffsetAtStop(fd);
+    const FileCalls& calls = Files();
+    const std::int64_t at = calls.OffsetAtStop(fd);
     if (at < start || at - start > static_cast<std::int64_t>(pending)) continue;
     const auto done = static_cast<std::size_t>(at - start);
     // Whatever fails, nothing more can be done at a stop.
-    WriteAtStop(fd, held.data + done, pending - done);
+    calls.WriteAtStop(fd, held.data + done, pending - done);
     held.pending.store(0);
     held.start.store(start + static_cast<std::int64_t>(pending));
   }
+}
+
+void ClaimDirectoryOf(const std::string& path, int waitMs, ErrorPlace place) {
+  StopOnError(Files().ClaimDirectory(path, waitMs), place);
+}
+
+void ReleaseDirectory() { Files().ReleaseDirectory(); }
+
+void MatchModeAndOwner(BinaryFile& file, const std::string& model, ErrorPlace place) {
+  OpenBuffer(file, place);
+  StopOnError(Files().MatchModeAndOwner(file.fd, file.name, ResolveFileName(model)), place);
+}
+
+void ReplaceFileAtomically(BinaryFile& temporary, const std::string& target, ErrorPlace place) {
+  OpenBuffer(temporary, place);
+  const std::string oldSpelling = ResolveFileName(target);
+  StopOnError(Files().Replace(temporary.fd, temporary.name, target, oldSpelling), place);
 }

@@ -1,6 +1,8 @@
-// DOS binary files: open an existing file for reading and writing, create
-// (emptying), read and write byte counts, end-of-file test, close, erase,
-// rename. Every failure is the runtime-error stop at the caller's place.
+// DOS binary files: open an existing file for reading and writing, create a
+// temporary file, read and write byte counts, end-of-file test, sync, close,
+// and the replacement of a file by a finished temporary one, over the
+// system's file calls (platform/file_calls.h). Every failure is the
+// runtime-error stop at the caller's place.
 //
 // Each open file reads and writes through a buffer of its own, so a pass of
 // 161-byte records costs one system call per 256 KiB rather than one per
@@ -18,6 +20,7 @@
 #include <string>
 
 #include "dos/runtime_error.h"
+#include "platform/file_calls.h"
 
 inline constexpr std::size_t kBinaryBufferSize = 256 * 1024;
 // Files open at once; one more is runtime error 4, too many open files.
@@ -77,15 +80,14 @@ struct BinaryFile {
 // file (no write permission bit at all, which is how the DOS read-only mark
 // shows here) cannot be opened this way: error 5, even for root.
 void OpenBinary(BinaryFile& file, const std::string& name, ErrorPlace place);
-// Creates the file, emptying an existing one.
-void CreateBinary(BinaryFile& file, const std::string& name, ErrorPlace place);
 // Opens one of the program's own files for reading and writing at offset 0:
 // never through a symbolic link, never anything but a regular file (error 5).
 void OpenOwnBinary(BinaryFile& file, const std::string& name, ErrorPlace place);
 // Creates a temporary file as a new regular file of this run's own, open to
 // its owner only: whatever else stands at the name, except a directory or a
 // read-only file (error 5), is removed first, never opened. The caller holds
-// the directory's claim (dos/directory_lock.h), so no other run shares it.
+// the directory's claim (FileCalls::ClaimDirectory), so no other run shares
+// it.
 void CreateTemporaryBinary(BinaryFile& file, const std::string& name, ErrorPlace place);
 // Reads up to count bytes; returns the count transferred (0 at end of file).
 inline std::size_t ReadBinary(BinaryFile& file, void* buffer, std::size_t count, ErrorPlace place);
@@ -114,10 +116,11 @@ void CloseBinary(BinaryFile& file, ErrorPlace place);
 // that end it). Async-signal-safe; safe to run more than once.
 void FlushBinaryFilesAtStop();
 
-// Erases a closed file by name.
-void EraseFile(const std::string& name, ErrorPlace place);
-// Renames a closed file; an existing target is an error, as on DOS.
-void RenameFile(const std::string& from, const std::string& to, ErrorPlace place);
+// Claims the directory that holds path, a temporary file's name, waiting up
+// to waitMs for another run to give it up (FileCalls::ClaimDirectory); a
+// refusal is runtime error 5 at place. ReleaseDirectory gives it up.
+void ClaimDirectoryOf(const std::string& path, int waitMs, ErrorPlace place);
+void ReleaseDirectory();
 
 // Gives the open file the permission bits of the file named model (and its
 // owner, where the system allows), through the descriptor; when model does not

@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/command_line_source.h"
+
 namespace {
 
 std::vector<ShortText> gArguments;
@@ -32,6 +34,10 @@ void SetCommandLine(int argc, const char* const* argv,
     if (line.size() >= kCommandLineLimit) break;
   }
   SetCommandLineText(line);
+}
+
+void LoadProcessCommandLine(int argc, const char* const* argv) {
+  SetCommandLineText(ProcessCommandLine(argc, argv));
 }
 
 int ParamCount() { return static_cast<int>(gArguments.size()); }

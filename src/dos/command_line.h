@@ -16,8 +16,7 @@ inline constexpr std::size_t kCommandLineLimit = 127;
 void SetCommandLine(int argc, const char* const* argv,
                     std::string (*convert)(std::string_view) = nullptr);
 // The process's own command line, as the system gives it, in the program's
-// code page: the arguments of main on POSIX systems, the raw command line on
-// Windows (platform/*/command_line_source.cc).
+// code page (platform/command_line_source.h).
 void LoadProcessCommandLine(int argc, const char* const* argv);
 // Sets the command line from one text, as if the user had typed it.
 void SetCommandLineText(std::string_view line);

@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/device_signals.h"
+
 namespace {
 
 // Function-local so that a hook added during static initialisation finds
@@ -30,6 +32,8 @@ std::array<std::atomic<void (*)()>, 4> gSignalSafeHooks{};
 
 void AddSignalSafeStopHook(void (*hook)()) {
   if (hook == nullptr) return;
+  // The handlers of signals that end the process run them first.
+  SetEndingHook(RunSignalSafeStopHooks);
   for (auto& slot : gSignalSafeHooks) {
     void (*held)() = slot.load();
     if (held == hook) return;

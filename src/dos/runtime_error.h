@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/error_numbers.h"
+
 // Names the failing call. Each subsystem owns one segment and numbers its
 // calls itself; the numbers are constants, so they are stable between builds.
 struct ErrorPlace {
@@ -22,19 +24,14 @@ inline constexpr std::uint16_t kSegmentConsole = 0x0004;
 inline constexpr std::uint16_t kSegmentLog = 0x0005;
 inline constexpr std::uint16_t kSegmentDos = 0x0006;
 
-// DOS error numbers that the program itself produces.
-inline constexpr int kErrorFileNotFound = 2;
-inline constexpr int kErrorPathNotFound = 3;
-inline constexpr int kErrorTooManyOpenFiles = 4;
-inline constexpr int kErrorAccessDenied = 5;
-inline constexpr int kErrorDiskWrite = 101;   // disk full: fewer bytes stored than asked
-inline constexpr int kErrorFileNotOpen = 103;
-inline constexpr int kErrorWriteProtected = 150;
-inline constexpr int kErrorDriveNotReady = 152;
-inline constexpr int kErrorHardwareFailure = 162;
-
 // "Runtime error 005 at 0002:0001." (without the line end).
 std::string RuntimeErrorText(int code, ErrorPlace place);
 
 // Writes the message to standard output and halts with the code as exit code.
 [[noreturn]] void RunError(int code, ErrorPlace place);
+
+// The stop for what a system call returned: nothing when it is 0, otherwise
+// the runtime error with that number at place.
+inline void StopOnError(int code, ErrorPlace place) {
+  if (code != kErrorNone) RunError(code, place);
+}

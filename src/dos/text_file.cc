@@ -5,8 +5,8 @@
 #include <cstring>
 #include <string_view>
 
-#include "dos/file_names.h"
 #include "platform/file_calls.h"
+#include "platform/file_names.h"
 
 namespace {
 
@@ -20,7 +20,9 @@ constexpr char kEndOfFileMark = 26;
 // in a torn line. The cut is made only when the bytes after that point are
 // all this run's, so nothing another process added is cut away.
 void WriteOutBuffer(TextFile& file, ErrorPlace place) {
-  const std::int64_t sizeBefore = FileSizeOf(file.fd, file.name, place);
+  const FileCalls& calls = Files();
+  std::int64_t sizeBefore = 0;
+  StopOnError(calls.Size(file.fd, sizeBefore), place);
   if (sizeBefore != file.wholeLinesEnd + file.partLineBytes) {
     // Someone else wrote after this run's last bytes; the file now ends
     // with theirs.
@@ -28,15 +30,17 @@ void WriteOutBuffer(TextFile& file, ErrorPlace place) {
     file.partLineBytes = 0;
   }
   std::size_t stored = 0;
-  const int err = WriteAll(file.fd, file.buffer, file.used, stored);
+  const int err = calls.Write(file.fd, file.buffer, file.used, stored);
   if (err != 0) {
+    // On the way to the stop: a cut that fails is left, the write's error
+    // is the one reported.
     std::int64_t sizeAfter = 0;
     if (file.partLineBytes + static_cast<std::int64_t>(stored) > 0 &&
-        FileSizeWithoutStop(file.fd, sizeAfter) &&
+        calls.Size(file.fd, sizeAfter) == 0 &&
         sizeAfter == sizeBefore + static_cast<std::int64_t>(stored)) {
-      CutFileWithoutStop(file.fd, file.wholeLinesEnd);
+      calls.Cut(file.fd, file.wholeLinesEnd);
     }
-    FailFileCall(err, file.name, place);
+    RunError(err, place);
   }
   const std::size_t lastLineEnd = std::string_view(file.buffer, file.used).rfind('\n');
   if (lastLineEnd != std::string_view::npos) {
@@ -69,7 +73,8 @@ void AppendText(TextFile& file, const std::string& name, ErrorPlace place) {
   // Reading and writing: the tail is looked at before anything is added.
   // The log's name lies in a directory that others may write: a link or
   // anything but a regular file there is refused, never written through.
-  const OpenedFile opened = OpenOwnFile(path, OwnFileUse::kAppend, place);
+  OpenedFile opened;
+  StopOnError(Files().OpenOwn(path, OwnFileUse::kAppend, opened), place);
   const int fd = opened.fd;
   file.fd = fd;
   file.name = path;
@@ -80,12 +85,13 @@ void AppendText(TextFile& file, const std::string& name, ErrorPlace place) {
   const std::int64_t limit = static_cast<std::int64_t>(kTextBufferSize);
   const std::int64_t start = size > limit ? size - limit : 0;
   char tail[kTextBufferSize];
-  const std::size_t got = ReadFullyAt(fd, tail, static_cast<std::size_t>(size - start), start, path, place);
+  std::size_t got = 0;
+  StopOnError(Files().ReadAt(fd, tail, static_cast<std::size_t>(size - start), start, got), place);
   const void* mark = std::memchr(tail, kEndOfFileMark, got);
   file.wholeLinesEnd = static_cast<std::int64_t>(size);
   if (mark != nullptr) {
     const std::int64_t cut = start + (static_cast<const char*>(mark) - tail);
-    CutFileAt(fd, cut, path, place);
+    StopOnError(Files().Cut(fd, cut), place);
     file.wholeLinesEnd = cut;
   }
 }
@@ -93,7 +99,9 @@ void AppendText(TextFile& file, const std::string& name, ErrorPlace place) {
 void RewriteText(TextFile& file, const std::string& name, ErrorPlace place) {
   if (file.fd >= 0) CloseText(file, place);
   std::string path = ResolveFileName(name);
-  file.fd = OpenOwnFile(path, OwnFileUse::kRewrite, place).fd;
+  OpenedFile opened;
+  StopOnError(Files().OpenOwn(path, OwnFileUse::kRewrite, opened), place);
+  file.fd = opened.fd;
   file.name = path;
   file.used = 0;
   file.wholeLinesEnd = 0;
@@ -101,15 +109,15 @@ void RewriteText(TextFile& file, const std::string& name, ErrorPlace place) {
 }
 
 void WriteTextLine(TextFile& file, std::string_view line, ErrorPlace place) {
-  RequireOpen(file.fd, place);
+  if (file.fd < 0) RunError(kErrorFileNotOpen, place);
   PutBytes(file, line, place);
   PutBytes(file, "\r\n", place);
 }
 
 void CloseText(TextFile& file, ErrorPlace place) {
-  RequireOpen(file.fd, place);
+  if (file.fd < 0) RunError(kErrorFileNotOpen, place);
   if (file.used > 0) WriteOutBuffer(file, place);
   int fd = file.fd;
   file.fd = -1;
-  CloseFileDescriptor(fd, file.name, place);
+  StopOnError(Files().Close(fd), place);
 }

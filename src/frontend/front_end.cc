@@ -14,6 +14,7 @@
 #include "frontend/extended_help.h"
 #include "frontend/usage_text.h"
 #include "log/activity_log.h"
+#include "platform/directory_search.h"
 #include "rewrite/prompt_module.h"
 
 static constexpr int kFrontEndColor = 7;

@@ -2,7 +2,7 @@
 #include "console/console.h"
 #include "dos/command_line.h"
 #include "dos/halt.h"
-#include "dos/run_time_start.h"
+#include "platform/run_time_start.h"
 #include "frontend/front_end.h"
 
 int main(int argc, char** argv) {

@@ -1,6 +1,6 @@
 #include "log/activity_log.h"
 
-#include "console/text_helpers.h"
+#include "platform/directory_search.h"
 #include "dos/runtime_error.h"
 #include "dos/short_text.h"
 #include "dos/text_file.h"

@@ -15,10 +15,16 @@ unsigned BreakSignalCount();
 unsigned ResizeSignalCount();
 unsigned ContinueSignalCount();
 
-// Installs the process's handlers. Ctrl-C asks the console for a break.
-// Every signal whose default action ends the process, with or without a
-// terminal, first runs the signal-safe stop hooks (what was written to files
-// goes out) and gives the terminal back, then takes its usual course: the
+// What the handlers run of the layers above, registered by them: the break
+// (the console's, at Ctrl-C) and the flush before the process ends (the run
+// time's, what was written to files goes out). Both run inside a signal or
+// control handler and must be async-signal-safe. nullptr: nothing.
+void SetBreakHook(void (*hook)());
+void SetEndingHook(void (*hook)());
+
+// Installs the process's handlers. Ctrl-C notes the break and runs the break
+// hook. Every signal whose default action ends the process, with or without
+// a terminal, first runs the ending hook and gives the terminal back, then takes its usual course: the
 // handler that was there before, such as a sanitizer's, or the default, so
 // the process dies of that signal. SIGPIPE and SIGXFSZ are left to the run
 // time, which ignores them. With a terminal, a change of window size is

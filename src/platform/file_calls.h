@@ -1,15 +1,20 @@
-// The system's side of the DOS file layer: the calls that open, create, read,
-// write, sync and close files by descriptor (the C run-time's file numbers on
-// every system), and what a failed one stops with. A system error number is
-// errno on POSIX systems and GetLastError's on Windows; only these calls and
-// FailFileCall know which. The binary and text files are built on them.
+// The files a system must provide: open, create, read, write, size, cut,
+// sync and close by descriptor (the C run-time's file numbers on every
+// system), the modes a replacing file takes over, the replacement itself and
+// the directory's claim. Every call returns 0 or the DOS number of what went
+// wrong (platform/error_numbers.h); none of them stops the program, which is
+// the run time's to do at its own place.
+//
+// The calls are reached through one table, Files(), so that a test can put
+// a layer over them that fails a chosen call or records what reaches the
+// disk. A pass calls them once per buffer of 256 KiB, not once per record.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
-#include "dos/runtime_error.h"
+#include "platform/error_numbers.h"
 
 // What an open tells of the file it opened.
 struct OpenedFile {
@@ -17,97 +22,109 @@ struct OpenedFile {
   std::int64_t size = 0;
 };
 
-// Stops with the DOS number of the system's error err for a call on path.
-[[noreturn]] void FailFileCall(int err, const std::string& path, ErrorPlace place);
-
-// Runtime error 103 unless the file variable holds an open file.
-void RequireOpen(int fd, ErrorPlace place);
-
-// Writes all count bytes, continuing after a partial write. Returns 0 when
-// all went out, otherwise the system's error (that of a full disk for a write
-// that stored nothing), with done set to the bytes that did go out.
-int WriteAll(int fd, const void* data, std::size_t count, std::size_t& done);
-// The same with the stop: a write the disk does not take whole is runtime
-// error 101, other failures take their number.
-void WriteWhole(int fd, const void* data, std::size_t count, const std::string& path,
-                ErrorPlace place);
-// Reads up to count bytes; returns the count read (0 at the end) or -1 with
-// err set to the system's error.
-long ReadSome(int fd, void* data, std::size_t count, int& err);
-// Reads until count bytes have come or the file ends, at offset, leaving the
-// file position alone.
-std::size_t ReadFullyAt(int fd, void* buffer, std::size_t count, std::int64_t offset,
-                        const std::string& path, ErrorPlace place);
-
-// How many read and write calls the file layer has made since the process
-// started: what the buffering of files is held to.
-struct FileCallCounts {
-  unsigned long long reads = 0;
-  unsigned long long writes = 0;
-};
-FileCallCounts FileCallsMade();
-
-std::int64_t FileSizeOf(int fd, const std::string& path, ErrorPlace place);
-void SeekFileTo(int fd, std::int64_t offset, const std::string& path, ErrorPlace place);
-// Cuts the file at size bytes.
-void CutFileAt(int fd, std::int64_t size, const std::string& path, ErrorPlace place);
-// The same two without the stop, on the way to one: false when the size
-// cannot be told; a cut that fails is left.
-bool FileSizeWithoutStop(int fd, std::int64_t& size);
-void CutFileWithoutStop(int fd, std::int64_t size);
-// Flushes the file's data to the disk.
-void SyncFileData(int fd, const std::string& path, ErrorPlace place);
-// Asks the system to start writing count bytes from offset, already written
-// to the file, out to the disk now, without waiting for them, so that a long
-// run of writes is mostly on the disk by the time the file is synced. Returns
-// 0, or the system's error when bytes could not go out; a system or file
-// that has no such request is not an error.
-int StartWritingOut(int fd, std::int64_t offset, std::int64_t count);
-void CloseFileDescriptor(int fd, const std::string& path, ErrorPlace place);
-// Closes a descriptor the caller gives up on anyway (on the way to a stop).
-void CloseQuietly(int fd);
-
-// Keeps a stop (a signal, or a control event, that ends the process) from
-// running the stop flush until ReleaseStops, while a buffer is rearranged.
-// Not nested.
-void HoldStops();
-void ReleaseStops();
-
-// For the flush at a stop, from a signal handler or a control handler:
-// async-signal-safe. The file's offset (-1 when it cannot be told), and a
-// write of what is left (false when nothing more can go out).
-std::int64_t OffsetAtStop(int fd);
-bool WriteAtStop(int fd, const void* data, std::size_t count);
-
-// Opens an existing file for reading and writing. A file with the DOS
-// read-only mark cannot be opened this way (error 5), whoever asks; nor can
-// anything but a regular file.
-OpenedFile OpenExistingForWriting(const std::string& path, ErrorPlace place);
-enum class CreateAccess { kReadWrite, kWriteOnly };
-// Creates path, emptying an existing file; an existing file with the
-// read-only mark is error 5.
-int CreateEmptied(const std::string& path, CreateAccess access, ErrorPlace place);
-
-// Error 5 unless path names nothing or a regular file without the read-only
-// mark; a link is not followed but refused.
-void RequireOwnFileOrNothing(const std::string& path, ErrorPlace place);
-
 // How one of the program's own files is opened.
 enum class OwnFileUse {
   kReadWrite,  // an existing file, read and written at the position
   kAppend,     // an existing file, read anywhere, every write at its end
   kRewrite,    // created or emptied, every write at its end
 };
-// Opens one of the program's own files (the log, the configuration), whose
-// names someone else may have taken in a shared directory: never through a
-// link and never anything but a regular file. Anything else at the name,
-// or the read-only mark, is error 5 before the file is opened, emptied or
-// created.
-OpenedFile OpenOwnFile(const std::string& path, OwnFileUse use, ErrorPlace place);
 
-// Makes a new, empty regular file at path for reading and writing, which no
-// one but this process has opened: whatever stands at the name, unless it is
-// a directory or a file with the read-only mark (error 5, nothing changed),
-// is removed first without being opened, then the file is created
-// exclusively without following links.
-OpenedFile CreateFreshFile(const std::string& path, ErrorPlace place);
+// No waiting: a directory that another run holds is refused at once.
+inline constexpr int kClaimAtOnce = 0;
+
+struct FileCalls {
+  // Opens an existing file for reading and writing. A file with the DOS
+  // read-only mark cannot be opened this way (error 5), whoever asks; nor
+  // can anything but a regular file.
+  int (*OpenExisting)(const std::string& path, OpenedFile& opened);
+  // Opens one of the program's own files (the log, the configuration),
+  // whose names someone else may have taken in a shared directory: never
+  // through a link and never anything but a regular file. Anything else at
+  // the name, or the read-only mark, is error 5 before the file is opened,
+  // emptied or created.
+  int (*OpenOwn)(const std::string& path, OwnFileUse use, OpenedFile& opened);
+  // Makes a new, empty regular file at path for reading and writing, which
+  // no one but this process has opened: whatever stands at the name, unless
+  // it is a directory or a file with the read-only mark (error 5, nothing
+  // changed), is removed first without being opened, then the file is
+  // created exclusively without following links.
+  int (*CreateFresh)(const std::string& path, OpenedFile& opened);
+  // Error 5 unless path names nothing or a regular file without the
+  // read-only mark; a link is not followed but refused.
+  int (*RequireOwnFileOrNothing)(const std::string& path);
+
+  // Reads up to count bytes at the position; got is 0 at the end.
+  int (*Read)(int fd, void* data, std::size_t count, std::size_t& got);
+  // Writes all count bytes at the position (at the end for a file opened to
+  // append), continuing after a partial write; done is what went out. A
+  // write the disk does not take whole is error 101.
+  int (*Write)(int fd, const void* data, std::size_t count, std::size_t& done);
+  // Reads until count bytes have come or the file ends, at offset, leaving
+  // the position alone.
+  int (*ReadAt)(int fd, void* data, std::size_t count, std::int64_t offset, std::size_t& got);
+  int (*Size)(int fd, std::int64_t& size);
+  int (*Seek)(int fd, std::int64_t offset);
+  // Cuts the file at size bytes.
+  int (*Cut)(int fd, std::int64_t size);
+  // Flushes the file's data to the disk.
+  int (*Sync)(int fd);
+  // Asks the system to start writing count bytes from offset, already
+  // written, out to the disk now without waiting for them, so that a long
+  // run of writes is mostly on the disk by the time the file is synced. A
+  // system or file that has no such request is not an error.
+  int (*StartWritingOut)(int fd, std::int64_t offset, std::int64_t count);
+  // Closes the descriptor; it is gone even when the close reports an error.
+  int (*Close)(int fd);
+
+  // Gives the open file fd (named name) the permission bits of the file
+  // named model (and its owner, where the system allows), through the
+  // descriptor; when model does not exist, the bits a newly created file
+  // would have.
+  int (*MatchModeAndOwner)(int fd, const std::string& name, const std::string& model);
+  // Puts the finished file fd, named temporary and still open, in the place
+  // of target in one atomic step that is on the disk when the call returns:
+  // renamed over target, the directory synced. If temporary no longer names
+  // the very file that is open, error 5 and target stays. When target
+  // existed only under another spelling of its name (oldSpelling), that
+  // entry is removed afterwards, so one file remains, named as typed.
+  int (*Replace)(int fd, const std::string& temporary, const std::string& target,
+                 const std::string& oldSpelling);
+
+  // The claim a run lays on the directory that holds path while it makes,
+  // fills and renames a temporary file there, so two runs never share one.
+  // While another process holds it, checks again now and then for up to
+  // waitMs, then error 5, having changed nothing. The claim lasts until
+  // ReleaseDirectory or the end of the process (the system drops it however
+  // the process ends); claiming the directory already held is no change,
+  // claiming another gives up the first.
+  int (*ClaimDirectory)(const std::string& path, int waitMs);
+  // Gives the claim up; nothing happens when none is held.
+  void (*ReleaseDirectory)();
+
+  // For the flush at a stop, from a signal handler or a control handler:
+  // async-signal-safe. The file's offset (-1 when it cannot be told), and a
+  // write of what is left (false when nothing more can go out).
+  std::int64_t (*OffsetAtStop)(int fd);
+  bool (*WriteAtStop)(int fd, const void* data, std::size_t count);
+};
+
+// The system's own calls (platform/<system>/file_calls.cc).
+const FileCalls& SystemFileCalls();
+// The calls in use: the system's, unless a test has put a layer over them.
+const FileCalls& Files();
+// Puts calls in use (nullptr: the system's again). For tests.
+void UseFileCalls(const FileCalls* calls);
+
+// How many read and write calls the system's file calls have made since the
+// process started: what the buffering of files is held to.
+struct FileCallCounts {
+  unsigned long long reads = 0;
+  unsigned long long writes = 0;
+};
+FileCallCounts FileCallsMade();
+
+// Keeps a stop (a signal, or a control event, that ends the process) from
+// running the stop flush until ReleaseStops, while a buffer is rearranged.
+// Not nested.
+void HoldStops();
+void ReleaseStops();

@@ -8,9 +8,9 @@
 #include <cstdint>
 #include <string>
 
-#include "console/console_device.h"
-#include "console/screen_model.h"
-#include "console/terminal_kind.h"
+#include "platform/screen_device.h"
+#include "screen/screen_model.h"
+#include "screen/terminal_kind.h"
 
 // Until the first clear the character stream is written as it comes; from
 // then on each screen is written as a snapshot of its rows when it is about

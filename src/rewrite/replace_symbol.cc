@@ -12,6 +12,8 @@
 #include <immintrin.h>
 #endif
 
+#include "screen/cp437.h"
+
 namespace {
 
 bool IsSmallLetter(std::uint8_t byte) { return byte >= 'a' && byte <= 'z'; }
@@ -19,8 +21,7 @@ bool IsSmallLetter(std::uint8_t byte) { return byte >= 'a' && byte <= 'z'; }
 // The record's side of the comparison: a-z compare as their capitals, every
 // other byte (the code page letters from 80h up included) as itself.
 std::uint8_t ComparisonCharacter(char ch) {
-  const auto byte = static_cast<std::uint8_t>(ch);
-  return IsSmallLetter(byte) ? static_cast<std::uint8_t>(byte - ('a' - 'A')) : byte;
+  return FoldLetter(static_cast<std::uint8_t>(ch));
 }
 
 // How many of symbol 1's characters, from its first, the text matches at at.

@@ -7,7 +7,6 @@
 #include "console/console.h"
 #include "dos/binary_file.h"
 #include "dos/command_line.h"
-#include "dos/directory_lock.h"
 #include "dos/runtime_error.h"
 #include "dos/short_text.h"
 #include "rewrite/prompt_record.h"

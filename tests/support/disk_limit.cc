@@ -11,7 +11,7 @@
 #include <string>
 
 #include "dos/halt.h"
-#include "dos/run_time_start.h"
+#include "platform/run_time_start.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "console/console_device.h"
+#include "platform/screen_device.h"
 
 class ScriptedConsoleDevice : public ConsoleDevice {
  public:

@@ -2,10 +2,17 @@
 // arguments are joined again by single blanks. Arguments typed on a UTF-8
 // terminal are taken in the code page, as the prompt files and the screen
 // hold them; a code page 437 terminal sends them so already.
-#include "console/cp437.h"
-#include "dos/command_line.h"
-#include "platform/posix/terminal_facts.h"
+#include "platform/command_line_source.h"
 
-void LoadProcessCommandLine(int argc, const char* const* argv) {
-  SetCommandLine(argc, argv, TerminalSpeaksCp437() ? nullptr : ArgumentToCp437);
+#include "platform/posix/terminal_facts.h"
+#include "screen/cp437.h"
+
+std::string ProcessCommandLine(int argc, const char* const* argv) {
+  const bool convert = !TerminalSpeaksCp437();
+  std::string line;
+  for (int i = 1; i < argc; ++i) {
+    if (i > 1) line += ' ';
+    line += convert ? ArgumentToCp437(argv[i]) : std::string(argv[i]);
+  }
+  return line;
 }

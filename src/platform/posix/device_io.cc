@@ -10,7 +10,7 @@
 
 #include <algorithm>
 
-#include "console/console_device.h"
+#include "platform/screen_device.h"
 #include "platform/device_signals.h"
 
 namespace {

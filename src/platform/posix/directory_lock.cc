@@ -1,5 +1,4 @@
 // The directory's claim on POSIX systems: flock(2) on the directory itself.
-#include "dos/directory_lock.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -9,7 +8,8 @@
 
 #include <cerrno>
 
-#include "platform/file_calls.h"
+#include "platform/error_numbers.h"
+#include "platform/posix/dos_errors.h"
 #include "platform/posix/posix_files.h"
 
 // Why a lock on the directory itself: it needs no name that someone could
@@ -45,25 +45,25 @@ void PauseMs(long milliseconds) {
 
 }  // namespace
 
-void ClaimDirectoryOf(const std::string& path, int waitMs, ErrorPlace place) {
+int PosixClaimDirectory(const std::string& path, int waitMs) {
   const std::string directory = DirectoryOf(path);
   int fd;
   do {
     fd = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOCTTY);
   } while (fd < 0 && errno == EINTR);
-  if (fd < 0) FailFileCall(errno, path, place);
+  if (fd < 0) return DosErrorOfPath(errno, path);
   struct stat st;
   if (fstat(fd, &st) != 0) {
     int err = errno;
     close(fd);
-    FailFileCall(err, path, place);
+    return DosErrorOfPath(err, path);
   }
   if (gClaimFd >= 0) {
     if (st.st_dev == gClaimDevice && st.st_ino == gClaimInode) {
       close(fd);
-      return;
+      return 0;
     }
-    ReleaseDirectory();
+    PosixReleaseDirectory();
   }
 
   const long long deadline = NowMs() + (waitMs > 0 ? waitMs : 0);
@@ -73,16 +73,17 @@ void ClaimDirectoryOf(const std::string& path, int waitMs, ErrorPlace place) {
     // A file system that cannot lock is no reason to go on unprotected.
     if (err != EWOULDBLOCK || NowMs() >= deadline) {
       close(fd);
-      RunError(kErrorAccessDenied, place);
+      return kErrorAccessDenied;
     }
     PauseMs(kRetryStepMs);
   }
   gClaimFd = fd;
   gClaimDevice = st.st_dev;
   gClaimInode = st.st_ino;
+  return 0;
 }
 
-void ReleaseDirectory() {
+void PosixReleaseDirectory() {
   if (gClaimFd < 0) return;
   // Closing the only descriptor of the lock drops it; a failed close cannot
   // keep it.

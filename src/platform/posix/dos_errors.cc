@@ -3,13 +3,7 @@
 
 #include <cerrno>
 
-#include "dos/runtime_error.h"
-
-namespace {
-
-constexpr int kErrorInvalidHandle = 6;
-
-}  // namespace
+#include "platform/error_numbers.h"
 
 // The mapping looks at errno alone. A missing file and a missing directory
 // both come back as ENOENT, so the callers that know the path turn 2 into 3

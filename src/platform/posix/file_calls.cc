@@ -19,18 +19,14 @@ std::string DirectoryOf(const std::string& path) {
   return path.substr(0, slash);
 }
 
-void FailFileCall(int err, const std::string& path, ErrorPlace place) {
+int DosErrorOfPath(int err, const std::string& path) {
   int code = DosErrorFromErrno(err);
   if (err == ENOENT) {
     struct stat st;
     std::string directory = DirectoryOf(path);
     if (stat(directory.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) code = kErrorPathNotFound;
   }
-  RunError(code, place);
-}
-
-void RequireOpen(int fd, ErrorPlace place) {
-  if (fd < 0) RunError(kErrorFileNotOpen, place);
+  return code;
 }
 
 bool HasReadOnlyMark(const struct stat& st) {
@@ -41,10 +37,6 @@ namespace {
 
 FileCallCounts gCalls;
 
-}  // namespace
-
-FileCallCounts FileCallsMade() { return gCalls; }
-
 int WriteAll(int fd, const void* data, std::size_t count, std::size_t& done) {
   const char* bytes = static_cast<const char*>(data);
   done = 0;
@@ -53,74 +45,66 @@ int WriteAll(int fd, const void* data, std::size_t count, std::size_t& done) {
     ssize_t written = write(fd, bytes + done, count - done);
     if (written < 0) {
       if (errno == EINTR) continue;
-      return errno;
+      return DosErrorFromErrno(errno);
     }
-    if (written == 0) return ENOSPC;
+    if (written == 0) return kErrorDiskWrite;
     done += static_cast<std::size_t>(written);
   }
   return 0;
 }
 
-long ReadSome(int fd, void* data, std::size_t count, int& err) {
+int ReadSome(int fd, void* data, std::size_t count, std::size_t& got) {
+  got = 0;
   for (;;) {
     ++gCalls.reads;
-    ssize_t got = read(fd, data, count);
-    if (got >= 0) return static_cast<long>(got);
-    if (errno != EINTR) {
-      err = errno;
-      return -1;
+    ssize_t read_ = read(fd, data, count);
+    if (read_ >= 0) {
+      got = static_cast<std::size_t>(read_);
+      return 0;
     }
+    if (errno != EINTR) return DosErrorFromErrno(errno);
   }
 }
 
-std::size_t ReadFullyAt(int fd, void* buffer, std::size_t count, std::int64_t offset,
-                        const std::string& path, ErrorPlace place) {
+int ReadFullyAt(int fd, void* buffer, std::size_t count, std::int64_t offset, std::size_t& done) {
   char* into = static_cast<char*>(buffer);
-  std::size_t done = 0;
+  done = 0;
   while (done < count) {
     ssize_t got = pread(fd, into + done, count - done, static_cast<off_t>(offset) + static_cast<off_t>(done));
     if (got < 0) {
       if (errno == EINTR) continue;
-      FailFileCall(errno, path, place);
+      return DosErrorFromErrno(errno);
     }
     if (got == 0) break;
     done += static_cast<std::size_t>(got);
   }
-  return done;
+  return 0;
 }
 
-std::int64_t FileSizeOf(int fd, const std::string& path, ErrorPlace place) {
+int FileSizeOf(int fd, std::int64_t& size) {
   struct stat st;
-  if (fstat(fd, &st) != 0) FailFileCall(errno, path, place);
-  return static_cast<std::int64_t>(st.st_size);
-}
-
-void SeekFileTo(int fd, std::int64_t offset, const std::string& path, ErrorPlace place) {
-  if (lseek(fd, static_cast<off_t>(offset), SEEK_SET) < 0) FailFileCall(errno, path, place);
-}
-
-void CutFileAt(int fd, std::int64_t size, const std::string& path, ErrorPlace place) {
-  while (ftruncate(fd, static_cast<off_t>(size)) != 0) {
-    if (errno != EINTR) FailFileCall(errno, path, place);
-  }
-}
-
-bool FileSizeWithoutStop(int fd, std::int64_t& size) {
-  struct stat st;
-  if (fstat(fd, &st) != 0) return false;
+  if (fstat(fd, &st) != 0) return DosErrorFromErrno(errno);
   size = static_cast<std::int64_t>(st.st_size);
-  return true;
+  return 0;
 }
 
-void CutFileWithoutStop(int fd, std::int64_t size) {
-  while (ftruncate(fd, static_cast<off_t>(size)) != 0 && errno == EINTR) {
+int SeekFileTo(int fd, std::int64_t offset) {
+  if (lseek(fd, static_cast<off_t>(offset), SEEK_SET) < 0) return DosErrorFromErrno(errno);
+  return 0;
+}
+
+int CutFileAt(int fd, std::int64_t size) {
+  while (ftruncate(fd, static_cast<off_t>(size)) != 0) {
+    if (errno != EINTR) return DosErrorFromErrno(errno);
   }
+  return 0;
 }
 
-void SyncFileData(int fd, const std::string& path, ErrorPlace place) {
+int SyncFileData(int fd) {
   while (fsync(fd) != 0) {
-    if (errno != EINTR) FailFileCall(errno, path, place);
+    if (errno != EINTR) return DosErrorFromErrno(errno);
   }
+  return 0;
 }
 
 int StartWritingOut(int fd, std::int64_t offset, std::int64_t count) {
@@ -129,7 +113,7 @@ int StartWritingOut(int fd, std::int64_t offset, std::int64_t count) {
     if (errno == EINTR) continue;
     // A file system, or a kind of file, that takes no such request.
     if (errno == ENOSYS || errno == EINVAL || errno == ESPIPE || errno == EOPNOTSUPP) return 0;
-    return errno;
+    return DosErrorFromErrno(errno);
   }
 #else
   (void)fd;
@@ -139,26 +123,11 @@ int StartWritingOut(int fd, std::int64_t offset, std::int64_t count) {
   return 0;
 }
 
-void CloseFileDescriptor(int fd, const std::string& path, ErrorPlace place) {
+int CloseFileDescriptor(int fd) {
   // After EINTR the descriptor is gone all the same on this system.
-  if (close(fd) != 0 && errno != EINTR) FailFileCall(errno, path, place);
+  if (close(fd) != 0 && errno != EINTR) return DosErrorFromErrno(errno);
+  return 0;
 }
-
-void CloseQuietly(int fd) { close(fd); }
-
-namespace {
-
-sigset_t gMaskBeforeHold;
-
-}  // namespace
-
-void HoldStops() {
-  sigset_t all;
-  sigfillset(&all);
-  sigprocmask(SIG_BLOCK, &all, &gMaskBeforeHold);
-}
-
-void ReleaseStops() { sigprocmask(SIG_SETMASK, &gMaskBeforeHold, nullptr); }
 
 std::int64_t OffsetAtStop(int fd) { return static_cast<std::int64_t>(lseek(fd, 0, SEEK_CUR)); }
 
@@ -174,15 +143,6 @@ bool WriteAtStop(int fd, const void* data, std::size_t count) {
   return true;
 }
 
-void WriteWhole(int fd, const void* data, std::size_t count, const std::string& path,
-                ErrorPlace place) {
-  std::size_t done = 0;
-  const int err = WriteAll(fd, data, count, done);
-  if (err != 0) FailFileCall(err, path, place);
-}
-
-namespace {
-
 int OpenRetrying(const std::string& path, int flags, mode_t mode = 0) {
   int fd;
   do {
@@ -192,58 +152,49 @@ int OpenRetrying(const std::string& path, int flags, mode_t mode = 0) {
 }
 
 // After the open: only a regular file without the read-only mark will do,
-// and the descriptor goes back to blocking reads and writes.
-int AcceptOpened(int fd, const std::string& path, struct stat& st, ErrorPlace place) {
+// and the descriptor goes back to blocking reads and writes. On a refusal
+// the descriptor is closed.
+int AcceptOpened(int fd, const std::string& path, OpenedFile& opened) {
+  struct stat st;
   if (fstat(fd, &st) != 0) {
     int err = errno;
     close(fd);
-    FailFileCall(err, path, place);
+    return DosErrorOfPath(err, path);
   }
   // Root may open anything for writing; the read-only mark must still hold.
   if (!S_ISREG(st.st_mode) || HasReadOnlyMark(st)) {
     close(fd);
-    RunError(kErrorAccessDenied, place);
+    return kErrorAccessDenied;
   }
   int status = fcntl(fd, F_GETFL);
   if (status < 0 || fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0) {
     int err = errno;
     close(fd);
-    FailFileCall(err, path, place);
+    return DosErrorOfPath(err, path);
   }
-  return fd;
+  opened = OpenedFile{fd, static_cast<std::int64_t>(st.st_size)};
+  return 0;
 }
 
-}  // namespace
-
-OpenedFile OpenExistingForWriting(const std::string& path, ErrorPlace place) {
+int OpenExistingForWriting(const std::string& path, OpenedFile& opened) {
   // Without waiting: a FIFO put at the name is refused rather than read.
   int fd = OpenRetrying(path, O_RDWR | O_NONBLOCK);
-  if (fd < 0) FailFileCall(errno, path, place);
-  struct stat st;
-  fd = AcceptOpened(fd, path, st, place);
-  return OpenedFile{fd, static_cast<std::int64_t>(st.st_size)};
+  if (fd < 0) return DosErrorOfPath(errno, path);
+  return AcceptOpened(fd, path, opened);
 }
 
-int CreateEmptied(const std::string& path, CreateAccess access, ErrorPlace place) {
-  struct stat st;
-  if (stat(path.c_str(), &st) == 0 && HasReadOnlyMark(st)) RunError(kErrorAccessDenied, place);
-  const int flags = access == CreateAccess::kReadWrite ? O_RDWR : O_WRONLY;
-  int fd = OpenRetrying(path, flags | O_CREAT | O_TRUNC, 0666);
-  if (fd < 0) FailFileCall(errno, path, place);
-  return fd;
-}
-
-void RequireOwnFileOrNothing(const std::string& path, ErrorPlace place) {
+int RequireOwnFileOrNothing(const std::string& path) {
   struct stat st;
   if (lstat(path.c_str(), &st) != 0) {
-    if (errno == ENOENT) return;
-    FailFileCall(errno, path, place);
+    if (errno == ENOENT) return 0;
+    return DosErrorOfPath(errno, path);
   }
-  if (!S_ISREG(st.st_mode) || HasReadOnlyMark(st)) RunError(kErrorAccessDenied, place);
+  if (!S_ISREG(st.st_mode) || HasReadOnlyMark(st)) return kErrorAccessDenied;
+  return 0;
 }
 
-OpenedFile OpenOwnFile(const std::string& path, OwnFileUse use, ErrorPlace place) {
-  RequireOwnFileOrNothing(path, place);
+int OpenOwnFile(const std::string& path, OwnFileUse use, OpenedFile& opened) {
+  if (const int refused = RequireOwnFileOrNothing(path)) return refused;
   const int flags = use == OwnFileUse::kReadWrite ? O_RDWR
                     : use == OwnFileUse::kAppend  ? O_RDWR | O_APPEND
                                                   : O_WRONLY | O_CREAT | O_TRUNC | O_APPEND;
@@ -253,15 +204,13 @@ OpenedFile OpenOwnFile(const std::string& path, OwnFileUse use, ErrorPlace place
   int fd = OpenRetrying(path, flags | O_NOFOLLOW | O_NONBLOCK, 0666);
   if (fd < 0) {
     int err = errno;
-    if (err == ELOOP || err == ENXIO || err == EWOULDBLOCK) RunError(kErrorAccessDenied, place);
-    FailFileCall(err, path, place);
+    if (err == ELOOP || err == ENXIO || err == EWOULDBLOCK) return kErrorAccessDenied;
+    return DosErrorOfPath(err, path);
   }
-  struct stat st;
-  fd = AcceptOpened(fd, path, st, place);
-  return OpenedFile{fd, static_cast<std::int64_t>(st.st_size)};
+  return AcceptOpened(fd, path, opened);
 }
 
-OpenedFile CreateFreshFile(const std::string& path, ErrorPlace place) {
+int CreateFreshFile(const std::string& path, OpenedFile& opened) {
   // Only someone set on it can put a new entry at the name between the
   // removal and the exclusive create, over and over; after a few rounds
   // that is a refusal.
@@ -269,12 +218,12 @@ OpenedFile CreateFreshFile(const std::string& path, ErrorPlace place) {
   for (int attempt = 0; attempt < kAttempts; ++attempt) {
     struct stat old;
     if (lstat(path.c_str(), &old) == 0) {
-      if (S_ISDIR(old.st_mode) || HasReadOnlyMark(old)) RunError(kErrorAccessDenied, place);
+      if (S_ISDIR(old.st_mode) || HasReadOnlyMark(old)) return kErrorAccessDenied;
       // Unlinking a link, a FIFO or a socket removes only the name: nothing
       // it leads to is opened or changed.
-      if (unlink(path.c_str()) != 0 && errno != ENOENT) FailFileCall(errno, path, place);
+      if (unlink(path.c_str()) != 0 && errno != ENOENT) return DosErrorOfPath(errno, path);
     } else if (errno != ENOENT) {
-      FailFileCall(errno, path, place);
+      return DosErrorOfPath(errno, path);
     }
     // With O_EXCL a link at the name is not followed but makes the create fail.
     int fd = OpenRetrying(path, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, 0600);
@@ -283,23 +232,63 @@ OpenedFile CreateFreshFile(const std::string& path, ErrorPlace place) {
       if (fstat(fd, &st) != 0) {
         int err = errno;
         close(fd);
-        FailFileCall(err, path, place);
+        return DosErrorOfPath(err, path);
       }
-      return OpenedFile{fd, static_cast<std::int64_t>(st.st_size)};
+      opened = OpenedFile{fd, static_cast<std::int64_t>(st.st_size)};
+      return 0;
     }
-    if (errno != EEXIST) FailFileCall(errno, path, place);
+    if (errno != EEXIST) return DosErrorOfPath(errno, path);
   }
-  RunError(kErrorAccessDenied, place);
+  return kErrorAccessDenied;
 }
 
-void SyncDirectory(const std::string& directory, ErrorPlace place) {
+constexpr FileCalls kSystemCalls{
+    OpenExistingForWriting,
+    OpenOwnFile,
+    CreateFreshFile,
+    RequireOwnFileOrNothing,
+    ReadSome,
+    WriteAll,
+    ReadFullyAt,
+    FileSizeOf,
+    SeekFileTo,
+    CutFileAt,
+    SyncFileData,
+    StartWritingOut,
+    CloseFileDescriptor,
+    PosixMatchModeAndOwner,
+    PosixReplace,
+    PosixClaimDirectory,
+    PosixReleaseDirectory,
+    OffsetAtStop,
+    WriteAtStop,
+};
+
+sigset_t gMaskBeforeHold;
+
+}  // namespace
+
+const FileCalls& SystemFileCalls() { return kSystemCalls; }
+
+FileCallCounts FileCallsMade() { return gCalls; }
+
+void HoldStops() {
+  sigset_t all;
+  sigfillset(&all);
+  sigprocmask(SIG_BLOCK, &all, &gMaskBeforeHold);
+}
+
+void ReleaseStops() { sigprocmask(SIG_SETMASK, &gMaskBeforeHold, nullptr); }
+
+int SyncDirectory(const std::string& directory) {
   int fd = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) FailFileCall(errno, directory, place);
+  if (fd < 0) return DosErrorOfPath(errno, directory);
   while (fsync(fd) != 0) {
     if (errno == EINTR) continue;
     int err = errno;
     close(fd);
-    FailFileCall(err, directory, place);
+    return DosErrorOfPath(err, directory);
   }
-  if (close(fd) != 0 && errno != EINTR) FailFileCall(errno, directory, place);
+  if (close(fd) != 0 && errno != EINTR) return DosErrorOfPath(errno, directory);
+  return 0;
 }

@@ -6,16 +6,13 @@
 
 #include <string>
 
-#include "console/text_helpers.h"
+#include "platform/directory_search.h"
+#include "screen/cp437.h"
 
 namespace {
 
 // The directory search looks at this many characters of the name.
 constexpr std::size_t kSearchNameLimit = 79;
-
-unsigned char FoldLetter(unsigned char c) {
-  return (c >= 'a' && c <= 'z') ? static_cast<unsigned char>(c - 'a' + 'A') : c;
-}
 
 bool SameLetter(char a, char b) {
   return FoldLetter(static_cast<unsigned char>(a)) == FoldLetter(static_cast<unsigned char>(b));

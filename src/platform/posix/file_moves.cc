@@ -1,5 +1,5 @@
-// Erasing, renaming and the atomic replacement on POSIX systems, and the
-// mode and owner a replacing file takes from the one it replaces.
+// The atomic replacement on POSIX systems, and the mode and owner a
+// replacing file takes from the one it replaces.
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/stat.h>
@@ -7,9 +7,8 @@
 
 #include <cerrno>
 
-#include "dos/binary_file.h"
-#include "dos/file_names.h"
-#include "platform/file_calls.h"
+#include "platform/error_numbers.h"
+#include "platform/posix/dos_errors.h"
 #include "platform/posix/posix_files.h"
 
 namespace {
@@ -18,107 +17,56 @@ bool SameFile(const struct stat& a, const struct stat& b) {
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-bool SameIgnoringLetterCase(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    auto fold = [](char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; };
-    if (fold(a[i]) != fold(b[i])) return false;
-  }
-  return true;
-}
-
 }  // namespace
 
-void EraseFile(const std::string& name, ErrorPlace place) {
-  std::string path = ResolveFileName(name);
-  struct stat st;
-  // DOS refuses to erase a read-only file; root would not be stopped here.
-  if (lstat(path.c_str(), &st) == 0 && HasReadOnlyMark(st)) RunError(kErrorAccessDenied, place);
-  if (unlink(path.c_str()) != 0) FailFileCall(errno, path, place);
-}
-
-void RenameFile(const std::string& from, const std::string& to, ErrorPlace place) {
-  std::string source = ResolveFileName(from);
-  std::string target = ResolveFileName(to);
-  struct stat targetStat;
-  bool caseChangeOnly = false;
-  if (lstat(target.c_str(), &targetStat) == 0) {
-    // A name that is taken under any spelling is an existing target, unless
-    // it is the very file being renamed and only its letter case changes.
-    struct stat sourceStat;
-    caseChangeOnly = lstat(source.c_str(), &sourceStat) == 0 && SameFile(sourceStat, targetStat) &&
-                     SameIgnoringLetterCase(source, to);
-    if (!caseChangeOnly) RunError(kErrorAccessDenied, place);
-  }
-  int result;
-  if (caseChangeOnly) {
-    result = rename(source.c_str(), to.c_str());
-  } else {
-    // Refuses to replace a file that appeared since the look above.
-    result = renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE);
-    if (result != 0 && (errno == EINVAL || errno == ENOSYS)) result = rename(source.c_str(), to.c_str());
-  }
-  if (result != 0) {
-    int err = errno;
-    struct stat st;
-    std::string toDirectory = DirectoryOf(to);
-    if (err == ENOENT && (stat(toDirectory.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))) {
-      RunError(kErrorPathNotFound, place);
-    }
-    FailFileCall(err, source, place);
-  }
-}
-
-void MatchModeAndOwner(BinaryFile& file, const std::string& model, ErrorPlace place) {
-  RequireOpen(file.fd, place);
-  const std::string modelPath = ResolveFileName(model);
+int PosixMatchModeAndOwner(int fd, const std::string& name, const std::string& model) {
+  if (fd < 0) return kErrorFileNotOpen;
   struct stat old;
-  if (stat(modelPath.c_str(), &old) == 0) {
+  if (stat(model.c_str(), &old) == 0) {
     // Owner first: a change of owner may clear mode bits that chmod then sets.
-    if (fchown(file.fd, old.st_uid, old.st_gid) != 0 && errno != EPERM) {
-      FailFileCall(errno, file.name, place);
-    }
-    if (fchmod(file.fd, old.st_mode & 07777) != 0) FailFileCall(errno, file.name, place);
-    return;
+    if (fchown(fd, old.st_uid, old.st_gid) != 0 && errno != EPERM) return DosErrorOfPath(errno, name);
+    if (fchmod(fd, old.st_mode & 07777) != 0) return DosErrorOfPath(errno, name);
+    return 0;
   }
-  if (errno != ENOENT) FailFileCall(errno, modelPath, place);
+  if (errno != ENOENT) return DosErrorOfPath(errno, model);
   const mode_t mask = umask(0);
   umask(mask);
-  if (fchmod(file.fd, 0666 & ~mask) != 0) FailFileCall(errno, file.name, place);
+  if (fchmod(fd, 0666 & ~mask) != 0) return DosErrorOfPath(errno, name);
+  return 0;
 }
 
-void ReplaceFileAtomically(BinaryFile& temporary, const std::string& target, ErrorPlace place) {
-  RequireOpen(temporary.fd, place);
-  const std::string& source = temporary.name;
-  std::string oldSpelling = ResolveFileName(target);
-
+int PosixReplace(int fd, const std::string& source, const std::string& target,
+                 const std::string& oldSpelling) {
+  if (fd < 0) return kErrorFileNotOpen;
   // Someone who may write the directory could have put another file at the
   // temporary file's name; that one must not become the target.
   struct stat current;
   struct stat own;
-  if (lstat(source.c_str(), &current) != 0) FailFileCall(errno, source, place);
-  if (fstat(temporary.fd, &own) != 0) FailFileCall(errno, source, place);
-  if (!S_ISREG(current.st_mode) || !SameFile(current, own)) RunError(kErrorAccessDenied, place);
+  if (lstat(source.c_str(), &current) != 0) return DosErrorOfPath(errno, source);
+  if (fstat(fd, &own) != 0) return DosErrorOfPath(errno, source);
+  if (!S_ISREG(current.st_mode) || !SameFile(current, own)) return kErrorAccessDenied;
 
   // One rename over the name as typed: the prompt file is the old one or the
   // new one at every moment, never missing.
-  if (rename(source.c_str(), target.c_str()) != 0) FailFileCall(errno, source, place);
+  if (rename(source.c_str(), target.c_str()) != 0) return DosErrorOfPath(errno, source);
   std::string targetDirectory = DirectoryOf(target);
-  SyncDirectory(targetDirectory, place);
+  if (const int err = SyncDirectory(targetDirectory)) return err;
   std::string sourceDirectory = DirectoryOf(source);
-  if (sourceDirectory != targetDirectory) SyncDirectory(sourceDirectory, place);
+  if (sourceDirectory != targetDirectory) {
+    if (const int err = SyncDirectory(sourceDirectory)) return err;
+  }
 
-  if (oldSpelling == target) return;
+  if (oldSpelling == target) return 0;
   struct stat now;
   struct stat stale;
-  if (stat(target.c_str(), &now) != 0) FailFileCall(errno, target, place);
+  if (stat(target.c_str(), &now) != 0) return DosErrorOfPath(errno, target);
   if (lstat(oldSpelling.c_str(), &stale) != 0) {
-    if (errno == ENOENT) return;
-    FailFileCall(errno, oldSpelling, place);
+    if (errno == ENOENT) return 0;
+    return DosErrorOfPath(errno, oldSpelling);
   }
   // On a file system that ignores case the two spellings are one entry,
   // which now holds the new file.
-  if (SameFile(now, stale)) return;
-  if (unlink(oldSpelling.c_str()) != 0) FailFileCall(errno, oldSpelling, place);
-  SyncDirectory(targetDirectory, place);
+  if (SameFile(now, stale)) return 0;
+  if (unlink(oldSpelling.c_str()) != 0) return DosErrorOfPath(errno, oldSpelling);
+  return SyncDirectory(targetDirectory);
 }

@@ -1,17 +1,15 @@
 // Case-blind file names on POSIX systems: a name that does not exist as typed
 // is looked up among its directory's entries ignoring the case of a-z.
-#include "dos/file_names.h"
+#include "platform/file_names.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
 
 #include <cstddef>
 
-namespace {
+#include "screen/cp437.h"
 
-unsigned char FoldLetter(unsigned char c) {
-  return (c >= 'a' && c <= 'z') ? static_cast<unsigned char>(c - 'a' + 'A') : c;
-}
+namespace {
 
 bool SameIgnoringLetterCase(const char* entry, const std::string& base) {
   std::size_t i = 0;

@@ -10,8 +10,8 @@
 #include <string>
 #include <thread>
 
-#include "console/cp437.h"
-#include "console/screen_model.h"
+#include "screen/cp437.h"
+#include "screen/screen_model.h"
 
 namespace {
 

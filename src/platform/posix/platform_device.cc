@@ -6,7 +6,7 @@
 
 #include <memory>
 
-#include "console/console_device.h"
+#include "platform/screen_device.h"
 #include "platform/device_signals.h"
 #include "platform/headless_device.h"
 #include "platform/posix/terminal_device.h"

@@ -1,12 +1,11 @@
 // What the POSIX file calls share among themselves: paths' directories, the
-// read-only mark as the permission bits show it, and syncing a directory.
+// read-only mark as the permission bits show it, the DOS number of a failed
+// call on a path, and syncing a directory.
 #pragma once
 
 #include <sys/stat.h>
 
 #include <string>
-
-#include "dos/runtime_error.h"
 
 // The directory part of a path ("." when it names none).
 std::string DirectoryOf(const std::string& path);
@@ -15,5 +14,16 @@ std::string DirectoryOf(const std::string& path);
 // mark: it cannot be opened for writing nor created over, whoever asks.
 bool HasReadOnlyMark(const struct stat& st);
 
-// Flushes a directory's entries to the disk; a failure is the runtime error.
-void SyncDirectory(const std::string& directory, ErrorPlace place);
+// The DOS number of err from a call on path: a missing directory part makes
+// a missing file a missing path.
+int DosErrorOfPath(int err, const std::string& path);
+
+// Flushes a directory's entries to the disk; 0 or the DOS error.
+int SyncDirectory(const std::string& directory);
+
+// The calls of the table that live in files of their own.
+int PosixMatchModeAndOwner(int fd, const std::string& name, const std::string& model);
+int PosixReplace(int fd, const std::string& temporary, const std::string& target,
+                 const std::string& oldSpelling);
+int PosixClaimDirectory(const std::string& path, int waitMs);
+void PosixReleaseDirectory();

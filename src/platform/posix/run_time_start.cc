@@ -1,6 +1,6 @@
 // The run time's start on POSIX systems: the standard descriptors and the
 // signals that would end the program in the middle of a write.
-#include "dos/run_time_start.h"
+#include "platform/run_time_start.h"
 
 #include <fcntl.h>
 #include <signal.h>

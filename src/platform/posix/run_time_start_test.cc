@@ -1,4 +1,4 @@
-#include "dos/run_time_start.h"
+#include "platform/run_time_start.h"
 
 #include <gtest/gtest.h>
 #include <fcntl.h>

@@ -14,7 +14,7 @@
 #include <cstring>
 #include <optional>
 
-#include "console/cp437.h"
+#include "screen/cp437.h"
 #include "platform/device_io.h"
 #include "platform/device_signals.h"
 

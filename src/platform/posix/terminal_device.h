@@ -13,10 +13,10 @@
 
 #include <termios.h>
 
-#include "console/console_device.h"
+#include "platform/screen_device.h"
 #include "platform/headless_device.h"
-#include "console/screen_model.h"
-#include "console/terminal_kind.h"
+#include "screen/screen_model.h"
+#include "screen/terminal_kind.h"
 
 class TerminalDevice : public ConsoleDevice {
  public:

@@ -20,9 +20,9 @@
 #include <thread>
 #include <vector>
 
-#include "console/cp437.h"
+#include "screen/cp437.h"
 #include "platform/device_signals.h"
-#include "console/screen_model.h"
+#include "screen/screen_model.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // database (ncurses' libtinfo).
 #pragma once
 
-#include "console/terminal_kind.h"
+#include "screen/terminal_kind.h"
 
 // Everything ChooseTerminalKind needs about the terminal on fd.
 TerminalFacts GatherTerminalFacts(int fd);

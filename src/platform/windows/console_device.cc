@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "console/cp437.h"
+#include "screen/cp437.h"
 #include "platform/device_io.h"
 #include "platform/device_signals.h"
 #include "platform/windows/end_locks.h"

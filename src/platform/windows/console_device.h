@@ -12,8 +12,8 @@
 #include <deque>
 #include <string>
 
-#include "console/console_device.h"
-#include "console/screen_model.h"
+#include "platform/screen_device.h"
+#include "screen/screen_model.h"
 
 class WindowsConsoleDevice : public ConsoleDevice {
  public:

@@ -7,8 +7,8 @@
 
 #include <windows.h>
 
-#include "console/console.h"
-#include "dos/halt.h"
+#include <atomic>
+
 #include "platform/windows/console_device.h"
 #include "platform/windows/end_locks.h"
 
@@ -20,6 +20,14 @@ volatile LONG gResizeSignals = 0;
 volatile LONG gContinueSignals = 0;
 
 HANDLE gMainThread = nullptr;
+
+std::atomic<void (*)()> gBreakHook{nullptr};
+std::atomic<void (*)()> gEndingHook{nullptr};
+
+void RunHook(const std::atomic<void (*)()>& slot) {
+  void (*hook)() = slot.load();
+  if (hook != nullptr) hook();
+}
 
 // What a process that was closed with its console ends with.
 constexpr UINT kClosedExitCode = 0xC000013AU;  // STATUS_CONTROL_C_EXIT
@@ -33,7 +41,7 @@ constexpr UINT kClosedExitCode = 0xC000013AU;  // STATUS_CONTROL_C_EXIT
   EnterCriticalSection(&StopLock());
   EnterCriticalSection(&ConsoleLock());
   if (gMainThread != nullptr) SuspendThread(gMainThread);
-  RunSignalSafeStopHooks();
+  RunHook(gEndingHook);
   RestoreConsoleAfterEvent();
   TerminateProcess(GetCurrentProcess(), kClosedExitCode);
   ExitProcess(kClosedExitCode);  // not reached
@@ -44,7 +52,7 @@ BOOL WINAPI OnControlEvent(DWORD event) {
     case CTRL_C_EVENT:
     case CTRL_BREAK_EVENT:
       NoteBreakSignal();
-      RequestBreak();
+      RunHook(gBreakHook);
       return TRUE;
     case CTRL_CLOSE_EVENT:
     case CTRL_LOGOFF_EVENT:
@@ -61,6 +69,9 @@ LONG WINAPI OnCrash(EXCEPTION_POINTERS*) {
 }
 
 }  // namespace
+
+void SetBreakHook(void (*hook)()) { gBreakHook.store(hook); }
+void SetEndingHook(void (*hook)()) { gEndingHook.store(hook); }
 
 void NoteBreakSignal() { InterlockedIncrement(&gBreakSignals); }
 void NoteTerminalResized() { InterlockedIncrement(&gResizeSignals); }

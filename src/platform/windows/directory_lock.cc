@@ -4,16 +4,14 @@
 // one claim. Windows gives the mutex up when the process ends, however it
 // ends; the next run then takes it over. The name lies in the session's own
 // namespace, so runs of one Windows session exclude each other.
-#include "dos/directory_lock.h"
-
 #include <windows.h>
 
 #include <cstdio>
 
-#include "dos/runtime_error.h"
-#include "platform/file_calls.h"
+#include "platform/error_numbers.h"
 #include "platform/windows/dos_errors.h"
 #include "platform/windows/wide_text.h"
+#include "platform/windows/windows_files.h"
 
 namespace {
 
@@ -31,42 +29,43 @@ std::string DirectoryPart(const std::string& path) {
 
 }  // namespace
 
-void ClaimDirectoryOf(const std::string& path, int waitMs, ErrorPlace place) {
+int WindowsClaimDirectory(const std::string& path, int waitMs) {
   const std::wstring directory = WideFromCp437(DirectoryPart(path));
   HANDLE folder = CreateFileW(directory.c_str(), FILE_READ_ATTRIBUTES,
                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                               FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (folder == INVALID_HANDLE_VALUE) RunError(DosErrorFromWindows(GetLastError()), place);
+  if (folder == INVALID_HANDLE_VALUE) return DosErrorFromWindows(GetLastError());
   BY_HANDLE_FILE_INFORMATION information{};
   const bool known = GetFileInformationByHandle(folder, &information) != 0;
   const DWORD error = GetLastError();
   CloseHandle(folder);
-  if (!known) RunError(DosErrorFromWindows(error), place);
+  if (!known) return DosErrorFromWindows(error);
   if (gClaim != nullptr) {
     if (information.dwVolumeSerialNumber == gClaimVolume && information.nFileIndexHigh == gClaimIndexHigh &&
         information.nFileIndexLow == gClaimIndexLow) {
-      return;
+      return 0;
     }
-    ReleaseDirectory();
+    WindowsReleaseDirectory();
   }
   wchar_t name[96];
   std::swprintf(name, sizeof name / sizeof name[0], L"Local\\TARV PRO folder %08lX-%08lX%08lX",
                 information.dwVolumeSerialNumber, information.nFileIndexHigh, information.nFileIndexLow);
   HANDLE mutex = CreateMutexW(nullptr, FALSE, name);
-  if (mutex == nullptr) RunError(kErrorAccessDenied, place);
+  if (mutex == nullptr) return kErrorAccessDenied;
   // An abandoned claim (its run ended without giving it up) is taken over.
   const DWORD got = WaitForSingleObject(mutex, static_cast<DWORD>(waitMs > 0 ? waitMs : 0));
   if (got != WAIT_OBJECT_0 && got != WAIT_ABANDONED) {
     CloseHandle(mutex);
-    RunError(kErrorAccessDenied, place);
+    return kErrorAccessDenied;
   }
   gClaim = mutex;
   gClaimVolume = information.dwVolumeSerialNumber;
   gClaimIndexHigh = information.nFileIndexHigh;
   gClaimIndexLow = information.nFileIndexLow;
+  return 0;
 }
 
-void ReleaseDirectory() {
+void WindowsReleaseDirectory() {
   if (gClaim == nullptr) return;
   ReleaseMutex(gClaim);
   CloseHandle(gClaim);

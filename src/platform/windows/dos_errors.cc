@@ -2,7 +2,7 @@
 
 #include <windows.h>
 
-#include "dos/runtime_error.h"
+#include "platform/error_numbers.h"
 
 namespace {
 

@@ -14,9 +14,8 @@
 #include <array>
 #include <atomic>
 
-#include "dos/binary_file.h"
-#include "dos/file_names.h"
 #include "platform/windows/dos_errors.h"
+#include "platform/windows/windows_files.h"
 #include "platform/windows/end_locks.h"
 #include "platform/windows/wide_text.h"
 
@@ -24,8 +23,6 @@ namespace {
 
 // ReadFile and WriteFile take at most this much at once.
 constexpr std::size_t kLargestTransfer = 1u << 30;
-
-constexpr int kErrorInvalidHandle = 6;
 
 // Other programs may read a file while it is open here, never write it: a
 // prompt file that Wildcat is writing cannot be opened meanwhile (the
@@ -47,25 +44,18 @@ void MarkAppend(int fd, bool append) {
 
 bool Appends(int fd) { return fd >= 0 && fd < kAppendSlots && gAppends[static_cast<std::size_t>(fd)].load(); }
 
-[[noreturn]] void FailLastCall(ErrorPlace place) { RunError(DosErrorFromWindows(GetLastError()), place); }
-
-HANDLE HandleOf(int fd) { return reinterpret_cast<HANDLE>(_get_osfhandle(fd)); }
+int LastError() { return DosErrorFromWindows(GetLastError()); }
 
 // The C run-time's file number for a handle just opened; with none left the
-// handle is closed again and the stop is "too many open files".
-int AdoptHandle(HANDLE handle, ErrorPlace place) {
-  int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_BINARY);
+// handle is closed again: "too many open files".
+int AdoptHandle(HANDLE handle, int& fd) {
+  fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_BINARY);
   if (fd < 0) {
     CloseHandle(handle);
-    RunError(kErrorTooManyOpenFiles, place);
+    return kErrorTooManyOpenFiles;
   }
   MarkAppend(fd, false);
-  return fd;
-}
-
-bool HasReadOnlyMark(DWORD attributes) {
-  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0 &&
-         (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+  return 0;
 }
 
 // What is at a name that is not a plain file: a folder, a link (any
@@ -78,30 +68,16 @@ bool IsNoPlainFile(DWORD attributes) {
 // (Windows refuses write access to a read-only file by itself; where an
 // administrator's access gets past it, Wine run by root, the mark must still
 // hold.)
-OpenedFile AcceptOpened(HANDLE handle, ErrorPlace place) {
+int AcceptOpened(HANDLE handle, OpenedFile& opened) {
   BY_HANDLE_FILE_INFORMATION information{};
   if (GetFileType(handle) != FILE_TYPE_DISK || !GetFileInformationByHandle(handle, &information) ||
       IsNoPlainFile(information.dwFileAttributes) || HasReadOnlyMark(information.dwFileAttributes)) {
     CloseHandle(handle);
-    RunError(kErrorAccessDenied, place);
+    return kErrorAccessDenied;
   }
-  OpenedFile opened;
   opened.size = (static_cast<std::int64_t>(information.nFileSizeHigh) << 32) | information.nFileSizeLow;
-  opened.fd = AdoptHandle(handle, place);
-  return opened;
+  return AdoptHandle(handle, opened.fd);
 }
-
-}  // namespace
-
-void FailFileCall(int err, const std::string&, ErrorPlace place) {
-  RunError(DosErrorFromWindows(static_cast<unsigned long>(err)), place);
-}
-
-void RequireOpen(int fd, ErrorPlace place) {
-  if (fd < 0) RunError(kErrorFileNotOpen, place);
-}
-
-FileCallCounts FileCallsMade() { return FileCallCounts{gReads.load(), gWrites.load()}; }
 
 int WriteAll(int fd, const void* data, std::size_t count, std::size_t& done) {
   HANDLE handle = HandleOf(fd);
@@ -116,112 +92,86 @@ int WriteAll(int fd, const void* data, std::size_t count, std::size_t& done) {
     atEnd.Offset = 0xFFFFFFFF;
     atEnd.OffsetHigh = 0xFFFFFFFF;
     if (!WriteFile(handle, bytes + done, ask, &written, Appends(fd) ? &atEnd : nullptr)) {
-      return static_cast<int>(GetLastError());
+      return LastError();
     }
-    if (written == 0) return ERROR_DISK_FULL;
+    if (written == 0) return kErrorDiskWrite;
     done += written;
   }
   return 0;
 }
 
-void WriteWhole(int fd, const void* data, std::size_t count, const std::string& path,
-                ErrorPlace place) {
-  std::size_t done = 0;
-  const int err = WriteAll(fd, data, count, done);
-  if (err != 0) FailFileCall(err, path, place);
-}
-
-long ReadSome(int fd, void* data, std::size_t count, int& err) {
+int ReadSome(int fd, void* data, std::size_t count, std::size_t& got) {
   ++gReads;
-  DWORD got = 0;
+  got = 0;
+  DWORD read = 0;
   DWORD ask = static_cast<DWORD>(std::min(count, kLargestTransfer));
-  if (!ReadFile(HandleOf(fd), data, ask, &got, nullptr)) {
+  if (!ReadFile(HandleOf(fd), data, ask, &read, nullptr)) {
     DWORD error = GetLastError();
     if (error == ERROR_HANDLE_EOF || error == ERROR_BROKEN_PIPE) return 0;
-    err = static_cast<int>(error);
-    return -1;
+    return DosErrorFromWindows(error);
   }
-  return static_cast<long>(got);
+  got = read;
+  return 0;
 }
 
-std::size_t ReadFullyAt(int fd, void* buffer, std::size_t count, std::int64_t offset,
-                        const std::string& path, ErrorPlace place) {
+int ReadFullyAt(int fd, void* buffer, std::size_t count, std::int64_t offset, std::size_t& done) {
   HANDLE handle = HandleOf(fd);
   LARGE_INTEGER here{};
   LARGE_INTEGER zero{};
   LARGE_INTEGER start{};
   start.QuadPart = offset;
-  if (!SetFilePointerEx(handle, zero, &here, FILE_CURRENT)) FailLastCall(place);
-  if (!SetFilePointerEx(handle, start, nullptr, FILE_BEGIN)) FailLastCall(place);
+  done = 0;
+  if (!SetFilePointerEx(handle, zero, &here, FILE_CURRENT)) return LastError();
+  if (!SetFilePointerEx(handle, start, nullptr, FILE_BEGIN)) return LastError();
   char* into = static_cast<char*>(buffer);
-  std::size_t done = 0;
   while (done < count) {
-    int err = 0;
-    const long got = ReadSome(fd, into + done, count - done, err);
-    if (got < 0) FailFileCall(err, path, place);
+    std::size_t got = 0;
+    if (const int err = ReadSome(fd, into + done, count - done, got)) return err;
     if (got == 0) break;
-    done += static_cast<std::size_t>(got);
+    done += got;
   }
-  if (!SetFilePointerEx(handle, here, nullptr, FILE_BEGIN)) FailLastCall(place);
-  return done;
+  if (!SetFilePointerEx(handle, here, nullptr, FILE_BEGIN)) return LastError();
+  return 0;
 }
 
-std::int64_t FileSizeOf(int fd, const std::string&, ErrorPlace place) {
+int FileSizeOf(int fd, std::int64_t& size) {
   LARGE_INTEGER length{};
-  if (!GetFileSizeEx(HandleOf(fd), &length)) FailLastCall(place);
-  return length.QuadPart;
+  if (!GetFileSizeEx(HandleOf(fd), &length)) return LastError();
+  size = length.QuadPart;
+  return 0;
 }
 
-void SeekFileTo(int fd, std::int64_t offset, const std::string&, ErrorPlace place) {
+int SeekFileTo(int fd, std::int64_t offset) {
   LARGE_INTEGER at{};
   at.QuadPart = offset;
-  if (!SetFilePointerEx(HandleOf(fd), at, nullptr, FILE_BEGIN)) FailLastCall(place);
+  if (!SetFilePointerEx(HandleOf(fd), at, nullptr, FILE_BEGIN)) return LastError();
+  return 0;
 }
 
-void CutFileAt(int fd, std::int64_t size, const std::string&, ErrorPlace place) {
+int CutFileAt(int fd, std::int64_t size) {
   HANDLE handle = HandleOf(fd);
   LARGE_INTEGER at{};
   at.QuadPart = size;
-  if (!SetFilePointerEx(handle, at, nullptr, FILE_BEGIN)) FailLastCall(place);
-  if (!SetEndOfFile(handle)) FailLastCall(place);
+  if (!SetFilePointerEx(handle, at, nullptr, FILE_BEGIN)) return LastError();
+  if (!SetEndOfFile(handle)) return LastError();
+  return 0;
 }
 
-bool FileSizeWithoutStop(int fd, std::int64_t& size) {
-  LARGE_INTEGER length{};
-  if (!GetFileSizeEx(HandleOf(fd), &length)) return false;
-  size = length.QuadPart;
-  return true;
-}
-
-void CutFileWithoutStop(int fd, std::int64_t size) {
-  HANDLE handle = HandleOf(fd);
-  LARGE_INTEGER at{};
-  at.QuadPart = size;
-  if (SetFilePointerEx(handle, at, nullptr, FILE_BEGIN)) SetEndOfFile(handle);
-}
-
-void SyncFileData(int fd, const std::string&, ErrorPlace place) {
-  if (!FlushFileBuffers(HandleOf(fd))) FailLastCall(place);
+int SyncFileData(int fd) {
+  if (!FlushFileBuffers(HandleOf(fd))) return LastError();
+  return 0;
 }
 
 // Windows writes a file's cached data out by itself soon enough; the sync
 // waits for the rest.
 int StartWritingOut(int, std::int64_t, std::int64_t) { return 0; }
 
-void CloseFileDescriptor(int fd, const std::string&, ErrorPlace place) {
+int CloseFileDescriptor(int fd) {
   MarkAppend(fd, false);
   // Closes the handle too.
-  if (_close(fd) != 0) RunError(kErrorInvalidHandle, place);
+  if (_close(fd) != 0) return kErrorInvalidHandle;
+  return 0;
 }
-
-void CloseQuietly(int fd) {
-  MarkAppend(fd, false);
-  _close(fd);
-}
-
-void HoldStops() { EnterCriticalSection(&StopLock()); }
-
-void ReleaseStops() { LeaveCriticalSection(&StopLock()); }
 
 std::int64_t OffsetAtStop(int fd) {
   LARGE_INTEGER zero{};
@@ -235,43 +185,27 @@ bool WriteAtStop(int fd, const void* data, std::size_t count) {
   return WriteAll(fd, data, count, done) == 0;
 }
 
-OpenedFile OpenExistingForWriting(const std::string& path, ErrorPlace place) {
+int OpenExistingForWriting(const std::string& path, OpenedFile& opened) {
   const std::wstring name = WideFromCp437(path);
   HANDLE handle = CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE, kShareMode, nullptr,
                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) FailLastCall(place);
-  return AcceptOpened(handle, place);
+  if (handle == INVALID_HANDLE_VALUE) return LastError();
+  return AcceptOpened(handle, opened);
 }
 
-int CreateEmptied(const std::string& path, CreateAccess access, ErrorPlace place) {
-  const std::wstring name = WideFromCp437(path);
-  // An existing hidden or system file is emptied like any other, keeping
-  // its marks; the read-only one refuses (error 5).
-  DWORD attributes = FILE_ATTRIBUTE_NORMAL;
-  DWORD existing = GetFileAttributesW(name.c_str());
-  if (HasReadOnlyMark(existing)) RunError(kErrorAccessDenied, place);
-  if (existing != INVALID_FILE_ATTRIBUTES && (existing & FILE_ATTRIBUTE_DIRECTORY) == 0) {
-    DWORD marks = existing & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM);
-    if (marks != 0) attributes = marks;
-  }
-  DWORD wanted = access == CreateAccess::kReadWrite ? GENERIC_READ | GENERIC_WRITE : GENERIC_WRITE;
-  HANDLE handle = CreateFileW(name.c_str(), wanted, kShareMode, nullptr, CREATE_ALWAYS, attributes, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) FailLastCall(place);
-  return AdoptHandle(handle, place);
-}
-
-void RequireOwnFileOrNothing(const std::string& path, ErrorPlace place) {
+int RequireOwnFileOrNothing(const std::string& path) {
   const std::wstring name = WideFromCp437(path);
   DWORD attributes = GetFileAttributesW(name.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) {
-    if (GetLastError() == ERROR_FILE_NOT_FOUND) return;
-    FailLastCall(place);
+    if (GetLastError() == ERROR_FILE_NOT_FOUND) return 0;
+    return LastError();
   }
-  if (IsNoPlainFile(attributes) || HasReadOnlyMark(attributes)) RunError(kErrorAccessDenied, place);
+  if (IsNoPlainFile(attributes) || HasReadOnlyMark(attributes)) return kErrorAccessDenied;
+  return 0;
 }
 
-OpenedFile OpenOwnFile(const std::string& path, OwnFileUse use, ErrorPlace place) {
-  RequireOwnFileOrNothing(path, place);
+int OpenOwnFile(const std::string& path, OwnFileUse use, OpenedFile& opened) {
+  if (const int refused = RequireOwnFileOrNothing(path)) return refused;
   const std::wstring name = WideFromCp437(path);
   // The look above keeps a planted name from being opened at all; opening
   // the reparse point itself holds if it is swapped meanwhile: a link is
@@ -283,18 +217,18 @@ OpenedFile OpenOwnFile(const std::string& path, OwnFileUse use, ErrorPlace place
   const DWORD share = use == OwnFileUse::kReadWrite ? kShareMode : kShareMode | FILE_SHARE_WRITE;
   HANDLE handle = CreateFileW(name.c_str(), access, share, nullptr, disposition,
                               FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) FailLastCall(place);
-  OpenedFile opened = AcceptOpened(handle, place);
+  if (handle == INVALID_HANDLE_VALUE) return LastError();
+  if (const int refused = AcceptOpened(handle, opened)) return refused;
   if (use == OwnFileUse::kRewrite) {
     // Emptied only now that it is known to be a plain file of its own.
-    CutFileAt(opened.fd, 0, path, place);
+    if (const int err = CutFileAt(opened.fd, 0)) return err;
     opened.size = 0;
   }
   MarkAppend(opened.fd, use != OwnFileUse::kReadWrite);
-  return opened;
+  return 0;
 }
 
-OpenedFile CreateFreshFile(const std::string& path, ErrorPlace place) {
+int CreateFreshFile(const std::string& path, OpenedFile& opened) {
   const std::wstring name = WideFromCp437(path);
   // Only someone set on it can put a new entry at the name between the
   // removal and the exclusive create, over and over; after a few rounds
@@ -304,20 +238,55 @@ OpenedFile CreateFreshFile(const std::string& path, ErrorPlace place) {
     DWORD attributes = GetFileAttributesW(name.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES) {
       if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 || HasReadOnlyMark(attributes)) {
-        RunError(kErrorAccessDenied, place);
+        return kErrorAccessDenied;
       }
       // Deleting a link removes only the link: nothing it leads to is
       // opened or changed.
-      if (!DeleteFileW(name.c_str()) && GetLastError() != ERROR_FILE_NOT_FOUND) FailLastCall(place);
+      if (!DeleteFileW(name.c_str()) && GetLastError() != ERROR_FILE_NOT_FOUND) return LastError();
     } else if (GetLastError() != ERROR_FILE_NOT_FOUND) {
-      FailLastCall(place);
+      return LastError();
     }
     // CREATE_NEW fails on anything at the name, a link included.
     HANDLE handle = CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, kShareMode, nullptr,
                                 CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle != INVALID_HANDLE_VALUE) return OpenedFile{AdoptHandle(handle, place), 0};
+    if (handle != INVALID_HANDLE_VALUE) {
+      opened.size = 0;
+      return AdoptHandle(handle, opened.fd);
+    }
     const DWORD error = GetLastError();
-    if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) FailLastCall(place);
+    if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) return DosErrorFromWindows(error);
   }
-  RunError(kErrorAccessDenied, place);
+  return kErrorAccessDenied;
 }
+
+constexpr FileCalls kSystemCalls{
+    OpenExistingForWriting,
+    OpenOwnFile,
+    CreateFreshFile,
+    RequireOwnFileOrNothing,
+    ReadSome,
+    WriteAll,
+    ReadFullyAt,
+    FileSizeOf,
+    SeekFileTo,
+    CutFileAt,
+    SyncFileData,
+    StartWritingOut,
+    CloseFileDescriptor,
+    WindowsMatchModeAndOwner,
+    WindowsReplace,
+    WindowsClaimDirectory,
+    WindowsReleaseDirectory,
+    OffsetAtStop,
+    WriteAtStop,
+};
+
+}  // namespace
+
+const FileCalls& SystemFileCalls() { return kSystemCalls; }
+
+FileCallCounts FileCallsMade() { return FileCallCounts{gReads.load(), gWrites.load()}; }
+
+void HoldStops() { EnterCriticalSection(&StopLock()); }
+
+void ReleaseStops() { LeaveCriticalSection(&StopLock()); }

@@ -3,7 +3,7 @@
 // included) and report the hidden and system marks.
 #include <windows.h>
 
-#include "console/text_helpers.h"
+#include "platform/directory_search.h"
 #include "platform/windows/wide_text.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // FileExists over FindFirstFileW: DOS's wildcards, drives and folders, and
 // only ordinary files.
-#include "console/text_helpers.h"
+#include "platform/directory_search.h"
 
 #include <gtest/gtest.h>
 

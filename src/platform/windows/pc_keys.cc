@@ -2,8 +2,8 @@
 
 #include <optional>
 
-#include "console/console_device.h"
-#include "console/cp437.h"
+#include "platform/screen_device.h"
+#include "screen/cp437.h"
 
 namespace {
 

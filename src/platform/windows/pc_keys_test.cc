@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "console/console_device.h"
+#include "platform/screen_device.h"
 
 namespace {
 

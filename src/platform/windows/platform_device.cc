@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "console/console_device.h"
+#include "platform/screen_device.h"
 #include "platform/device_signals.h"
 #include "platform/headless_device.h"
 #include "platform/windows/console_device.h"

@@ -4,7 +4,7 @@
 // numbers and receives the screen or the error message. Windows has no
 // signals for a broken pipe or a file-size limit: such writes fail by
 // themselves.
-#include "dos/run_time_start.h"
+#include "platform/run_time_start.h"
 
 #include <fcntl.h>
 #include <io.h>

@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "console/cp437.h"
+#include "screen/cp437.h"
 
 std::wstring WideFromCp437(std::string_view text) {
   std::wstring wide;

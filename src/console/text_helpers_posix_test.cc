@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "platform/directory_search.h"
 #include "support/temp_dir.h"
 
 namespace {

@@ -22,3 +22,10 @@ std::optional<std::string> Utf8TextToCp437(std::string_view text);
 // A command-line argument as the program should see it: converted when
 // Utf8TextToCp437 can, otherwise byte for byte.
 std::string ArgumentToCp437(std::string_view argument);
+
+// The DOS letter folding, used wherever names or texts compare without
+// regard to letter case: a-z become A-Z, every other byte (the accented
+// letters of the code page included) stays.
+inline unsigned char FoldLetter(unsigned char c) {
+  return (c >= 'a' && c <= 'z') ? static_cast<unsigned char>(c - 'a' + 'A') : c;
+}

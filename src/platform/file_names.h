@@ -1,6 +1,6 @@
 // File names as DOS treats them: without regard to letter case. A name that
 // does not exist as typed finds an entry of its directory that differs only
-// in the case of its letters.
+// in the case of its letters (platform/<system>/file_names.cc).
 #pragma once
 
 #include <string>

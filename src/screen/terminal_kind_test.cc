@@ -1,4 +1,4 @@
-#include "console/terminal_kind.h"
+#include "screen/terminal_kind.h"
 
 #include <gtest/gtest.h>
 

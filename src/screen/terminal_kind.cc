@@ -1,8 +1,8 @@
-#include "console/terminal_kind.h"
+#include "screen/terminal_kind.h"
 
 #include <cctype>
 
-#include "console/cp437.h"
+#include "screen/cp437.h"
 
 namespace {
 

@@ -29,7 +29,7 @@ TEST(DeviceSignals, ASignalThatEndsTheProgramSendsOutWhatWasWritten) {
     ASSERT_GE(child, 0);
     if (child == 0) {
       InstallConsoleSignalHandlers(false);
-      CreateBinary(gFile, "TARVPRO.TMP", kPlace);
+      CreateTemporaryBinary(gFile, "TARVPRO.TMP", kPlace);
       WriteBinary(gFile, "record 1,", 9, kPlace);
       WriteBinary(gFile, "record 2", 8, kPlace);
       raise(signal);

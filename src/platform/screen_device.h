@@ -6,8 +6,8 @@
 
 #include <cstdint>
 
-#include "console/screen_model.h"
-#include "console/terminal_kind.h"
+#include "screen/screen_model.h"
+#include "screen/terminal_kind.h"
 
 // What ReadByte returns besides a byte.
 inline constexpr int kReadTimeout = -1;

@@ -1,4 +1,4 @@
-#include "dos/file_names.h"
+#include "platform/file_names.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -1,4 +1,4 @@
-#include "dos/directory_lock.h"
+#include "dos/binary_file.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -47,8 +47,7 @@ TEST_F(BinaryFileTest, ReadOnlyFileCannotBeOpenedNorCreatedOverEvenByRoot) {
   const std::function<void()> attempts[] = {
       [] { OpenBinary(gFile, "WCTEXT.DAT", kPlace); },
       [] { OpenBinary(gFile, "wctext.dat", kPlace); },
-      [] { CreateBinary(gFile, "WCTEXT.DAT", kPlace); },
-      [] { EraseFile("WCTEXT.DAT", kPlace); },
+      [] { CreateTemporaryBinary(gFile, "WCTEXT.DAT", kPlace); },
   };
   for (std::size_t i = 0; i < std::size(attempts); ++i) {
     HaltOutcome outcome = RunUntilHalt(attempts[i]);
@@ -78,7 +77,7 @@ TEST_F(BinaryFileTest, FailedOpensCarryTheirDosNumbers) {
   for (const auto& c : cases) {
     HaltOutcome outcome = RunUntilHalt([&] {
       if (c.create) {
-        CreateBinary(gFile, c.name, kPlace);
+        CreateTemporaryBinary(gFile, c.name, kPlace);
       } else {
         OpenBinary(gFile, c.name, kPlace);
       }
@@ -88,9 +87,9 @@ TEST_F(BinaryFileTest, FailedOpensCarryTheirDosNumbers) {
   }
 }
 
-TEST_F(BinaryFileTest, CreateEmptiesTheFileUnderItsSpellingOnDisk) {
+TEST_F(BinaryFileTest, CreateMakesTheFileAfreshUnderItsSpellingOnDisk) {
   WriteFileBytes("TARVPRO.TMP", "old contents");
-  CreateBinary(gFile, "tarvpro.tmp", kPlace);
+  CreateTemporaryBinary(gFile, "tarvpro.tmp", kPlace);
   EXPECT_EQ(gFile.name, "TARVPRO.TMP");
   EXPECT_EQ(ReadFileBytes("TARVPRO.TMP"), "");
   EXPECT_EQ(WriteBinary(gFile, "new", 3, kPlace), 3u);
@@ -100,7 +99,7 @@ TEST_F(BinaryFileTest, CreateEmptiesTheFileUnderItsSpellingOnDisk) {
   EXPECT_EQ(ReadFileBytes("TARVPRO.TMP"), "new");
 
   // A name that does not exist under any spelling is made as typed.
-  CreateBinary(gFile, "Fresh.Tmp", kPlace);
+  CreateTemporaryBinary(gFile, "Fresh.Tmp", kPlace);
   CloseBinary(gFile, kPlace);
   EXPECT_EQ(DirectoryEntries(), (std::vector<std::string>{"Fresh.Tmp", "TARVPRO.TMP"}));
 }
@@ -190,7 +189,7 @@ TEST_F(BinaryFileTest, EveryOperationOnAClosedFileIsError103) {
     EXPECT_EQ(outcome.standardOutput, "Runtime error 103 at 0002:0001.\n") << operation.what;
   }
   // Closing twice is the same fault.
-  CreateBinary(gFile, "ONCE", kPlace);
+  CreateTemporaryBinary(gFile, "ONCE", kPlace);
   CloseBinary(gFile, kPlace);
   EXPECT_EQ(RunUntilHalt([] { CloseBinary(gFile, kPlace); }).exitCode, 103);
 }
@@ -237,7 +236,7 @@ TEST_F(BinaryFileTest, WriteTheDiskDoesNotTakeWholeIsError101AtTheWriteThatAsked
     std::remove("TARVPRO.TMP");
     const std::string bytes(c.size, 'w');
     HaltOutcome outcome = RunWithFileSizeLimit(c.limit, [&] {
-      CreateBinary(gFile, "TARVPRO.TMP", kPlace);
+      CreateTemporaryBinary(gFile, "TARVPRO.TMP", kPlace);
       for (int i = 0; i < c.writes; ++i) {
         const bool even = c.evenWrites < 0 ? i % 2 == 0 : i < c.evenWrites;
         WriteBinary(gFile, bytes.data(), bytes.size(), even ? kEven : kOdd);
@@ -259,7 +258,7 @@ TEST_F(BinaryFileTest, WriteTheDiskDoesNotTakeWholeIsError101AtTheWriteThatAsked
 // the last part at the close; the file holds every byte once, in order.
 TEST_F(BinaryFileTest, WritesGoOutInWholeBlocksAndEveryByteOnce) {
   std::string expected;
-  CreateBinary(gFile, "TARVPRO.TMP", kPlace);
+  CreateTemporaryBinary(gFile, "TARVPRO.TMP", kPlace);
   const FileCallCounts before = FileCallsMade();
   for (int i = 0; expected.size() < 3 * kBinaryBufferSize + 1234; ++i) {
     std::string record(161, static_cast<char>('A' + i % 26));
@@ -276,7 +275,7 @@ TEST_F(BinaryFileTest, WritesGoOutInWholeBlocksAndEveryByteOnce) {
 // At a stop, what was handed to writes goes out to the file, once, and no
 // byte of a write that had not returned yet.
 TEST_F(BinaryFileTest, AStopSendsOutWhatWasWrittenOnce) {
-  CreateBinary(gFile, "TARVPRO.TMP", kPlace);
+  CreateTemporaryBinary(gFile, "TARVPRO.TMP", kPlace);
   WriteBinary(gFile, "one,", 4, kPlace);
   WriteBinary(gFile, "two,", 4, kPlace);
   EXPECT_EQ(ReadFileBytes("TARVPRO.TMP"), "") << "held in the buffer";
@@ -328,30 +327,6 @@ TEST_F(BinaryFileTest, MoreOpenFilesThanBuffersIsError4) {
     if (file.fd >= 0) CloseBinary(file, kPlace);
   }
   OpenBinary(gFile, "ANY", kPlace);  // the buffers are free again
-}
-
-TEST_F(BinaryFileTest, EraseAndRenameGoByTheSpellingOnDisk) {
-  WriteFileBytes("OLD.DAT", "o");
-  WriteFileBytes("TAKEN.DAT", "t");
-  RenameFile("old.dat", "New.Dat", kPlace);
-  EXPECT_EQ(DirectoryEntries(), (std::vector<std::string>{"New.Dat", "TAKEN.DAT"}));
-
-  // An existing target, under any spelling, is refused and nothing moves.
-  for (const char* target : {"TAKEN.DAT", "taken.dat"}) {
-    HaltOutcome outcome = RunUntilHalt([&] { RenameFile("New.Dat", target, kPlace); });
-    EXPECT_EQ(outcome.exitCode, 5) << target;
-  }
-  EXPECT_EQ(ReadFileBytes("TAKEN.DAT"), "t");
-
-  // Changing only the case of a name is no clash with itself.
-  RenameFile("New.Dat", "NEW.DAT", kPlace);
-  EXPECT_EQ(DirectoryEntries(), (std::vector<std::string>{"NEW.DAT", "TAKEN.DAT"}));
-
-  EraseFile("taken.dat", kPlace);
-  EXPECT_EQ(DirectoryEntries(), std::vector<std::string>{"NEW.DAT"});
-  EXPECT_EQ(RunUntilHalt([] { EraseFile("taken.dat", kPlace); }).exitCode, 2);
-  EXPECT_EQ(RunUntilHalt([] { RenameFile("gone.dat", "x.dat", kPlace); }).exitCode, 2);
-  EXPECT_EQ(RunUntilHalt([] { RenameFile("NEW.DAT", "nodir/x.dat", kPlace); }).exitCode, 3);
 }
 
 class ReplaceFileTest : public BinaryFileTest {
