@@ -39,18 +39,16 @@ int StopCode(const std::function<void()>& body) {
 TEST_F(WindowsFileCalls, MissingFileAndMissingFolderAreErrors2And3) {
   EXPECT_EQ(StopCode([] { OpenBinary(gFile, "WCTEXT.DAT", kPlace); }), 2);
   EXPECT_EQ(StopCode([] { OpenBinary(gFile, "nodir\\WCTEXT.DAT", kPlace); }), 3);
-  EXPECT_EQ(StopCode([] { EraseFile("gone.dat", kPlace); }), 2);
-  EXPECT_EQ(StopCode([] { RenameFile("gone.dat", "x.dat", kPlace); }), 2);
+  EXPECT_EQ(StopCode([] { CreateTemporaryBinary(gFile, "nodir\\TARVPRO.TMP", kPlace); }), 3);
   HaltOutcome outcome = RunUntilHalt([] { OpenBinary(gFile, "WCTEXT.DAT", kPlace); });
   EXPECT_EQ(outcome.standardOutput, "Runtime error 002 at 0006:0042.\n");
 }
 
-TEST_F(WindowsFileCalls, ReadOnlyAttributeRefusesOpenCreateAndEraseWithError5) {
+TEST_F(WindowsFileCalls, ReadOnlyAttributeRefusesOpenAndCreateWithError5) {
   WriteFileBytes("WCTEXT.DAT", "prompt");
   Mark("WCTEXT.DAT", FILE_ATTRIBUTE_READONLY);
   EXPECT_EQ(StopCode([] { OpenBinary(gFile, "WCTEXT.DAT", kPlace); }), 5);
-  EXPECT_EQ(StopCode([] { CreateBinary(gFile, "WCTEXT.DAT", kPlace); }), 5);
-  EXPECT_EQ(StopCode([] { EraseFile("WCTEXT.DAT", kPlace); }), 5);
+  EXPECT_EQ(StopCode([] { CreateTemporaryBinary(gFile, "WCTEXT.DAT", kPlace); }), 5);
   Mark("WCTEXT.DAT", FILE_ATTRIBUTE_NORMAL);
   EXPECT_EQ(ReadFileBytes("WCTEXT.DAT"), "prompt");
 }
@@ -79,26 +77,13 @@ TEST_F(WindowsFileCalls, ReadsWritesAndSeesTheEnd) {
   EXPECT_EQ(StopCode([] { CloseBinary(gFile, kPlace); }), 103);
 }
 
-TEST_F(WindowsFileCalls, CreateEmptiesAHiddenFileAndKeepsItsMark) {
+TEST_F(WindowsFileCalls, CreateReplacesAHiddenLeftoverWithAFreshFile) {
   WriteFileBytes("TARVPRO.TMP", "stale");
   Mark("TARVPRO.TMP", FILE_ATTRIBUTE_HIDDEN);
-  CreateBinary(gFile, "TARVPRO.TMP", kPlace);
+  CreateTemporaryBinary(gFile, "TARVPRO.TMP", kPlace);
   CloseBinary(gFile, kPlace);
   EXPECT_EQ(ReadFileBytes("TARVPRO.TMP"), "");
-  EXPECT_NE(Attributes("TARVPRO.TMP") & FILE_ATTRIBUTE_HIDDEN, 0u);
-}
-
-TEST_F(WindowsFileCalls, RenameRefusesATakenNameButChangesLetterCase) {
-  WriteFileBytes("old.dat", "a");
-  WriteFileBytes("taken.dat", "b");
-  EXPECT_EQ(StopCode([] { RenameFile("old.dat", "taken.dat", kPlace); }), 5);
-  RenameFile("old.dat", "New.Dat", kPlace);
-  EXPECT_EQ(DirectoryEntries(), (std::vector<std::string>{"New.Dat", "taken.dat"}));
-  // A change of letter case alone is no taken name. (Windows shows the new
-  // spelling; Wine keeps the old one, its names being only case-blind.)
-  RenameFile("New.Dat", "NEW.DAT", kPlace);
-  EXPECT_EQ(DirectoryEntries().size(), 2u);
-  EXPECT_EQ(ReadFileBytes("NEW.DAT"), "a");
+  EXPECT_EQ(Attributes("TARVPRO.TMP") & FILE_ATTRIBUTE_HIDDEN, 0u);
 }
 
 void WriteTemporary(const std::string& bytes) {
