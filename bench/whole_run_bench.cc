@@ -35,7 +35,7 @@
 #include <vector>
 
 #include "console/house_texts.h"
-#include "rewrite/prompt_file_generator.h"
+#include "tools/prompt_file_generator.h"
 #include "rewrite/prompt_record.h"
 #include "rewrite/replace_symbol.h"
 

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "console/house_texts.h"
-#include "rewrite/prompt_file_generator.h"
+#include "tools/prompt_file_generator.h"
 
 static int Usage() {
   std::fprintf(stderr,

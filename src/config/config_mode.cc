@@ -20,7 +20,6 @@ static constexpr int kLightCyan = 11;
 static constexpr int kLightRed = 12;
 static constexpr int kWhite = 15;
 
-static std::string Blanks(std::size_t count) { return std::string(count, ' '); }
 
 // Reads keys, upper-cased (a-z only), until one of the accepted ones comes;
 // the others are dropped without echo. A key without a character arrives as

@@ -1,4 +1,5 @@
-// Shared helpers of the whole program: upper-casing a short text.
+// Shared helpers of the whole program: upper-casing a short text, and runs
+// of blanks.
 #pragma once
 
 #include "dos/short_text.h"
@@ -6,4 +7,7 @@
 // A copy in which a-z become A-Z; every other byte, the accented letters of
 // code page 437 included, stays.
 ShortText UpperCaseText(std::string_view text);
+
+// count blanks, for lining texts up on the screen.
+inline std::string Blanks(int count) { return std::string(static_cast<std::size_t>(count), ' '); }
 

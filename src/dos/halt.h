@@ -15,7 +15,10 @@
 // once and must not call HaltProgram themselves. Registering the same hook
 // twice keeps one entry.
 void AddStopHook(void (*hook)());
-// Runs the stop hooks without ending the process (used on the normal end).
+// Runs the stop hooks without ending the process: RunError does, so that the
+// console shows its last screen and gives the terminal back before the
+// message is written below it; HaltProgram runs them again (they are safe to
+// run twice) on its way out.
 void RunStopHooks();
 
 // Hooks that must also run when a signal ends the process (the binary files'

@@ -11,7 +11,7 @@
 #include "console/house_texts.h"
 #include "dos/command_line.h"
 #include "frontend/usage_text.h"
-#include "rewrite/prompt_file_generator.h"
+#include "tools/prompt_file_generator.h"
 #include "support/halt_capture.h"
 #include "support/scripted_console.h"
 #include "support/temp_dir.h"

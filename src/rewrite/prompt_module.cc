@@ -5,6 +5,7 @@
 #include "console/console.h"
 #include "console/cpu_detect.h"
 #include "console/house_texts.h"
+#include "console/text_helpers.h"
 #include "dos/command_line.h"
 #include "log/activity_log.h"
 
@@ -38,7 +39,6 @@ static constexpr int kInnerWidth = kRowWidth - 2;
 static const std::string kTitle = "TARV PRO! Version 2.10 Rezudad Izizav Ozadadaz";
 static constexpr const char* kFarewell = "Thank you for using TARV PRO! Rezudad Izizav Ozadadaz";
 
-static std::string Blanks(int count) { return std::string(static_cast<std::size_t>(count), ' '); }
 static std::string Run(int count, char ch) { return std::string(static_cast<std::size_t>(count), ch); }
 
 static std::string Rule(char left, char right) {

@@ -10,9 +10,10 @@
 
 #include "console/console.h"
 #include "console/house_texts.h"
+#include "console/text_helpers.h"
 #include "dos/command_line.h"
 #include "log/activity_log.h"
-#include "rewrite/prompt_file_generator.h"
+#include "tools/prompt_file_generator.h"
 #include "support/halt_capture.h"
 #include "support/scripted_console.h"
 #include "support/temp_dir.h"
@@ -96,7 +97,6 @@ static std::string Repeat(const std::string& glyph, int count) {
   for (int i = 0; i < count; ++i) text += glyph;
   return text;
 }
-static std::string Blanks(int count) { return std::string(static_cast<std::size_t>(count), ' '); }
 
 struct ModuleCase {
   const PromptModule* module;

@@ -85,8 +85,6 @@ bool StartsWithFamily(std::string_view term, std::string_view family) {
 
 }  // namespace
 
-char AsciiStandIn(std::uint8_t ch) { return kAscii[ch]; }
-
 std::string LocaleCodeset(std::string_view locale) {
   std::size_t dot = locale.find('.');
   if (dot == std::string_view::npos) return {};

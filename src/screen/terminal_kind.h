@@ -81,9 +81,6 @@ struct CellBytes {
   bool lineDrawing = false;
 };
 CellBytes EncodeCell(const TerminalKind& kind, std::uint8_t ch);
-// The plain ASCII character standing in for a code page byte (+ - | # for
-// the frames and blocks, the base letter for accented ones).
-char AsciiStandIn(std::uint8_t ch);
 
 // A cursor position report (ESC [ row ; column R) at the start of bytes:
 // its column and the report's length, or nothing when bytes do not start

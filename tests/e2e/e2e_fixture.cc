@@ -5,25 +5,14 @@
 #include <stdexcept>
 
 #include "console/house_texts.h"
+#include "tools/prompt_file_generator.h"
 
 static constexpr std::size_t kRecordSize = 161;
 static constexpr std::size_t kTextCapacity = 160;
 
-static std::string ShortTextField(const std::string& text, std::size_t capacity) {
-  std::string field(capacity + 1, '\0');
-  const std::size_t length = std::min(text.size(), capacity);
-  field[0] = static_cast<char>(length);
-  std::copy_n(text.begin(), length, field.begin() + 1);
-  return field;
-}
-
 std::string ConfigFileImage(const std::string& bbsName, const std::string& sysOpName,
                             const std::string& reservedText, std::int32_t reservedValue) {
-  std::string image = ShortTextField(bbsName, 32) + ShortTextField(sysOpName, 32) +
-                      ShortTextField(reservedText, 12);
-  const auto value = static_cast<std::uint32_t>(reservedValue);
-  for (int shift = 0; shift < 32; shift += 8) image += static_cast<char>((value >> shift) & 0xFF);
-  return image;
+  return ConfigFileBytes(bbsName, sysOpName, reservedText, reservedValue);
 }
 
 void WriteConfigFile(const std::string& bbsName, const std::string& sysOpName) {

@@ -1,4 +1,4 @@
-#include "rewrite/prompt_file_generator.h"
+#include "tools/prompt_file_generator.h"
 
 #include <gtest/gtest.h>
 
