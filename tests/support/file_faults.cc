@@ -1,0 +1,200 @@
+#include "support/file_faults.h"
+
+#include <algorithm>
+#include <map>
+#include <stdexcept>
+
+#include "platform/file_calls.h"
+
+namespace {
+
+struct Layer {
+  const FileCalls* below = nullptr;
+  std::vector<FileFault> faults;
+  std::map<std::pair<FileCallKind, std::string>, int> calls;  // per kind and name, and per kind ("")
+  std::map<int, std::string> names;                           // open descriptors
+  int given = 0;
+};
+
+Layer* gLayer = nullptr;
+
+const FileCalls& Below() { return *gLayer->below; }
+
+std::string NameOf(int fd) {
+  auto it = gLayer->names.find(fd);
+  return it == gLayer->names.end() ? std::string() : it->second;
+}
+
+// Counts the call and returns the fault that answers it, if any.
+const FileFault* FaultFor(FileCallKind kind, const std::string& name) {
+  Layer& layer = *gLayer;
+  const int any = ++layer.calls[{kind, std::string()}];
+  const int onName = name.empty() ? 0 : ++layer.calls[{kind, name}];
+  for (const FileFault& fault : layer.faults) {
+    if (fault.kind != kind) continue;
+    const int count = fault.file.empty() ? any : (fault.file == name ? onName : 0);
+    if (count == 0) continue;
+    if (count == fault.nth || (fault.fromThenOn && count > fault.nth)) {
+      ++layer.given;
+      return &fault;
+    }
+  }
+  return nullptr;
+}
+
+int Answer(FileCallKind kind, const std::string& name) {
+  const FileFault* fault = FaultFor(kind, name);
+  return fault != nullptr ? fault->error : 0;
+}
+
+int Opened(int err, const std::string& path, const OpenedFile& opened) {
+  if (err == 0) gLayer->names[opened.fd] = path;
+  return err;
+}
+
+int OpenExisting(const std::string& path, OpenedFile& opened) {
+  if (const int err = Answer(FileCallKind::kOpenExisting, path)) return err;
+  return Opened(Below().OpenExisting(path, opened), path, opened);
+}
+
+int OpenOwn(const std::string& path, OwnFileUse use, OpenedFile& opened) {
+  if (const int err = Answer(FileCallKind::kOpenOwn, path)) return err;
+  return Opened(Below().OpenOwn(path, use, opened), path, opened);
+}
+
+int CreateFresh(const std::string& path, OpenedFile& opened) {
+  if (const int err = Answer(FileCallKind::kCreateFresh, path)) return err;
+  return Opened(Below().CreateFresh(path, opened), path, opened);
+}
+
+int RequireOwn(const std::string& path) {
+  if (const int err = Answer(FileCallKind::kRequireOwn, path)) return err;
+  return Below().RequireOwnFileOrNothing(path);
+}
+
+int Read(int fd, void* data, std::size_t count, std::size_t& got) {
+  got = 0;
+  if (const int err = Answer(FileCallKind::kRead, NameOf(fd))) return err;
+  return Below().Read(fd, data, count, got);
+}
+
+int Write(int fd, const void* data, std::size_t count, std::size_t& done) {
+  done = 0;
+  if (const FileFault* fault = FaultFor(FileCallKind::kWrite, NameOf(fd))) {
+    const std::size_t first = std::min(count, fault->bytesTaken);
+    if (first > 0) {
+      const int err = Below().Write(fd, data, first, done);
+      if (err != 0) return err;
+    }
+    return fault->error;
+  }
+  return Below().Write(fd, data, count, done);
+}
+
+int ReadAt(int fd, void* data, std::size_t count, std::int64_t offset, std::size_t& got) {
+  got = 0;
+  if (const int err = Answer(FileCallKind::kReadAt, NameOf(fd))) return err;
+  return Below().ReadAt(fd, data, count, offset, got);
+}
+
+int Size(int fd, std::int64_t& size) {
+  if (const int err = Answer(FileCallKind::kSize, NameOf(fd))) return err;
+  return Below().Size(fd, size);
+}
+
+int Seek(int fd, std::int64_t offset) {
+  if (const int err = Answer(FileCallKind::kSeek, NameOf(fd))) return err;
+  return Below().Seek(fd, offset);
+}
+
+int Cut(int fd, std::int64_t size) {
+  if (const int err = Answer(FileCallKind::kCut, NameOf(fd))) return err;
+  return Below().Cut(fd, size);
+}
+
+int Sync(int fd) {
+  if (const int err = Answer(FileCallKind::kSync, NameOf(fd))) return err;
+  return Below().Sync(fd);
+}
+
+int StartWritingOut(int fd, std::int64_t offset, std::int64_t count) {
+  if (const int err = Answer(FileCallKind::kStartWritingOut, NameOf(fd))) return err;
+  return Below().StartWritingOut(fd, offset, count);
+}
+
+// The descriptor is gone whatever the close says, as with the system's.
+int Close(int fd) {
+  const std::string name = NameOf(fd);
+  gLayer->names.erase(fd);
+  const int err = Below().Close(fd);
+  if (const int fault = Answer(FileCallKind::kClose, name)) return fault;
+  return err;
+}
+
+int MatchModeAndOwner(int fd, const std::string& name, const std::string& model) {
+  if (const int err = Answer(FileCallKind::kModes, name)) return err;
+  return Below().MatchModeAndOwner(fd, name, model);
+}
+
+int Replace(int fd, const std::string& temporary, const std::string& target, const std::string& oldSpelling) {
+  if (const int err = Answer(FileCallKind::kReplace, temporary)) return err;
+  return Below().Replace(fd, temporary, target, oldSpelling);
+}
+
+int ClaimDirectory(const std::string& path, int waitMs) {
+  if (const int err = Answer(FileCallKind::kClaim, path)) return err;
+  return Below().ClaimDirectory(path, waitMs);
+}
+
+void ReleaseDirectory() { Below().ReleaseDirectory(); }
+
+std::int64_t OffsetAtStop(int fd) { return Below().OffsetAtStop(fd); }
+
+bool WriteAtStop(int fd, const void* data, std::size_t count) { return Below().WriteAtStop(fd, data, count); }
+
+constexpr FileCalls kFaultyCalls{
+    OpenExisting, OpenOwn, CreateFresh, RequireOwn, Read, Write, ReadAt, Size, Seek, Cut, Sync,
+    StartWritingOut, Close, MatchModeAndOwner, Replace, ClaimDirectory, ReleaseDirectory,
+    OffsetAtStop, WriteAtStop,
+};
+
+}  // namespace
+
+const char* FileCallKindName(FileCallKind kind) {
+  switch (kind) {
+    case FileCallKind::kOpenExisting: return "open";
+    case FileCallKind::kOpenOwn: return "open own file";
+    case FileCallKind::kCreateFresh: return "create";
+    case FileCallKind::kRequireOwn: return "look at own file";
+    case FileCallKind::kRead: return "read";
+    case FileCallKind::kWrite: return "write";
+    case FileCallKind::kReadAt: return "read at";
+    case FileCallKind::kSize: return "size";
+    case FileCallKind::kSeek: return "seek";
+    case FileCallKind::kCut: return "cut";
+    case FileCallKind::kSync: return "sync";
+    case FileCallKind::kStartWritingOut: return "start writing out";
+    case FileCallKind::kClose: return "close";
+    case FileCallKind::kModes: return "modes";
+    case FileCallKind::kReplace: return "replace";
+    case FileCallKind::kClaim: return "claim";
+  }
+  return "?";
+}
+
+FaultyFileCalls::FaultyFileCalls(std::vector<FileFault> faults) {
+  // One layer of this kind at a time: its state is the module's.
+  if (gLayer != nullptr) throw std::logic_error("a fault layer is on already");
+  gLayer = new Layer;
+  gLayer->below = &Files();
+  gLayer->faults = std::move(faults);
+  UseFileCalls(&kFaultyCalls);
+}
+
+FaultyFileCalls::~FaultyFileCalls() {
+  UseFileCalls(gLayer->below == &SystemFileCalls() ? nullptr : gLayer->below);
+  delete gLayer;
+  gLayer = nullptr;
+}
+
+int FaultyFileCalls::FaultsGiven() const { return gLayer->given; }

@@ -1,0 +1,288 @@
+#include "support/power_loss.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+#include "platform/file_calls.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+// A torn file holds the new data up to one of these boundaries.
+constexpr std::size_t kTornBlock = 64 * 1024;
+
+struct FileData {
+  std::string durable;
+  std::string current;
+};
+
+struct DiskModel {
+  std::vector<FileData> files;
+  std::map<std::string, std::size_t> entries;         // as the run made them
+  std::map<std::string, std::size_t> durableEntries;  // as the last directory sync left them
+};
+
+struct OpenFile {
+  std::size_t file;
+  std::string name;
+  bool appends;
+};
+
+struct Recording {
+  const FileCalls* below = nullptr;
+  DiskModel model;
+  std::map<int, OpenFile> open;
+  std::vector<std::string> events;
+  std::vector<DiskModel> afterEvent;  // [0]: before the first event
+};
+
+Recording* gRecording = nullptr;
+
+const FileCalls& Below() { return *gRecording->below; }
+
+DiskModel& Model() { return gRecording->model; }
+
+void Note(const std::string& event) {
+  gRecording->events.push_back(event);
+  gRecording->afterEvent.push_back(gRecording->model);
+}
+
+std::size_t NewFile() {
+  Model().files.push_back(FileData{});
+  return Model().files.size() - 1;
+}
+
+// A file the run opens that the record did not know yet is taken as it is
+// on the disk.
+std::size_t KnownFile(int fd, const std::string& path) {
+  auto it = Model().entries.find(path);
+  if (it != Model().entries.end()) return it->second;
+  std::string bytes;
+  std::int64_t size = 0;
+  if (Below().Size(fd, size) == 0 && size > 0) {
+    bytes.resize(static_cast<std::size_t>(size));
+    std::size_t got = 0;
+    Below().ReadAt(fd, bytes.data(), bytes.size(), 0, got);
+    bytes.resize(got);
+  }
+  const std::size_t file = NewFile();
+  Model().files[file] = FileData{bytes, bytes};
+  Model().entries[path] = file;
+  Model().durableEntries[path] = file;
+  return file;
+}
+
+void Remove(const std::string& path) {
+  if (Model().entries.erase(path) != 0) Note("remove " + path);
+}
+
+void Create(const std::string& path, int fd, bool appends) {
+  const std::size_t file = NewFile();
+  Model().entries[path] = file;
+  gRecording->open[fd] = OpenFile{file, path, appends};
+  Note("create " + path);
+}
+
+void SyncDirectory() {
+  Model().durableEntries = Model().entries;
+  Note("sync the directory");
+}
+
+int OpenExisting(const std::string& path, OpenedFile& opened) {
+  const int err = Below().OpenExisting(path, opened);
+  if (err == 0) gRecording->open[opened.fd] = OpenFile{KnownFile(opened.fd, path), path, false};
+  return err;
+}
+
+int OpenOwn(const std::string& path, OwnFileUse use, OpenedFile& opened) {
+  const bool existed = Model().entries.count(path) != 0;
+  const int err = Below().OpenOwn(path, use, opened);
+  if (err != 0) return err;
+  const bool appends = use != OwnFileUse::kReadWrite;
+  if (use != OwnFileUse::kRewrite) {
+    gRecording->open[opened.fd] = OpenFile{KnownFile(opened.fd, path), path, appends};
+  } else if (existed) {
+    const std::size_t file = Model().entries[path];
+    Model().files[file].current.clear();
+    gRecording->open[opened.fd] = OpenFile{file, path, appends};
+    Note("empty " + path);
+  } else {
+    Create(path, opened.fd, appends);
+  }
+  return 0;
+}
+
+int CreateFresh(const std::string& path, OpenedFile& opened) {
+  const int err = Below().CreateFresh(path, opened);
+  if (err != 0) return err;
+  Remove(path);
+  Create(path, opened.fd, false);
+  return 0;
+}
+
+int RequireOwn(const std::string& path) { return Below().RequireOwnFileOrNothing(path); }
+
+int Read(int fd, void* data, std::size_t count, std::size_t& got) { return Below().Read(fd, data, count, got); }
+
+void Wrote(int fd, std::int64_t at, const void* data, std::size_t count) {
+  auto it = gRecording->open.find(fd);
+  if (it == gRecording->open.end() || count == 0) return;
+  std::string& bytes = Model().files[it->second.file].current;
+  const std::size_t offset = it->second.appends ? bytes.size() : static_cast<std::size_t>(at);
+  if (bytes.size() < offset + count) bytes.resize(offset + count, '\0');
+  bytes.replace(offset, count, static_cast<const char*>(data), count);
+  Note("write " + std::to_string(count) + " bytes to " + it->second.name + " at " + std::to_string(offset));
+}
+
+int Write(int fd, const void* data, std::size_t count, std::size_t& done) {
+  const std::int64_t at = Below().OffsetAtStop(fd);
+  const int err = Below().Write(fd, data, count, done);
+  Wrote(fd, at, data, done);
+  return err;
+}
+
+int ReadAt(int fd, void* data, std::size_t count, std::int64_t offset, std::size_t& got) {
+  return Below().ReadAt(fd, data, count, offset, got);
+}
+
+int Size(int fd, std::int64_t& size) { return Below().Size(fd, size); }
+
+int Seek(int fd, std::int64_t offset) { return Below().Seek(fd, offset); }
+
+int Cut(int fd, std::int64_t size) {
+  const int err = Below().Cut(fd, size);
+  auto it = gRecording->open.find(fd);
+  if (err == 0 && it != gRecording->open.end()) {
+    Model().files[it->second.file].current.resize(static_cast<std::size_t>(size), '\0');
+    Note("cut " + it->second.name + " at " + std::to_string(size));
+  }
+  return err;
+}
+
+int Sync(int fd) {
+  const int err = Below().Sync(fd);
+  auto it = gRecording->open.find(fd);
+  if (err == 0 && it != gRecording->open.end()) {
+    FileData& file = Model().files[it->second.file];
+    file.durable = file.current;
+    Note("sync " + it->second.name);
+  }
+  return err;
+}
+
+// A request to write out, not a promise: nothing is counted as durable.
+int StartWritingOut(int fd, std::int64_t offset, std::int64_t count) {
+  return Below().StartWritingOut(fd, offset, count);
+}
+
+int Close(int fd) {
+  gRecording->open.erase(fd);
+  return Below().Close(fd);
+}
+
+int MatchModeAndOwner(int fd, const std::string& name, const std::string& model) {
+  return Below().MatchModeAndOwner(fd, name, model);
+}
+
+// The replacement as its contract has it: the rename, the directory's
+// sync, and the removal of an old spelling with another sync.
+int Replace(int fd, const std::string& temporary, const std::string& target, const std::string& oldSpelling) {
+  const int err = Below().Replace(fd, temporary, target, oldSpelling);
+  if (err != 0) return err;
+  auto moved = Model().entries.find(temporary);
+  if (moved != Model().entries.end()) {
+    const std::size_t file = moved->second;
+    Model().entries.erase(moved);
+    Model().entries[target] = file;
+    Note("rename " + temporary + " over " + target);
+    SyncDirectory();
+    auto old = Model().entries.find(oldSpelling);
+    if (oldSpelling != target && old != Model().entries.end() && old->second != file) {
+      Remove(oldSpelling);
+      SyncDirectory();
+    }
+  }
+  auto it = gRecording->open.find(fd);
+  if (it != gRecording->open.end()) it->second.name = target;
+  return 0;
+}
+
+int ClaimDirectory(const std::string& path, int waitMs) { return Below().ClaimDirectory(path, waitMs); }
+
+void ReleaseDirectory() { Below().ReleaseDirectory(); }
+
+std::int64_t OffsetAtStop(int fd) { return Below().OffsetAtStop(fd); }
+
+bool WriteAtStop(int fd, const void* data, std::size_t count) {
+  const std::int64_t at = Below().OffsetAtStop(fd);
+  const bool whole = Below().WriteAtStop(fd, data, count);
+  if (whole) Wrote(fd, at, data, count);
+  return whole;
+}
+
+constexpr FileCalls kRecordingCalls{
+    OpenExisting, OpenOwn, CreateFresh, RequireOwn, Read, Write, ReadAt, Size, Seek, Cut, Sync,
+    StartWritingOut, Close, MatchModeAndOwner, Replace, ClaimDirectory, ReleaseDirectory,
+    OffsetAtStop, WriteAtStop,
+};
+
+DirectoryImage Image(const DiskModel& model, const std::map<std::string, std::size_t>& entries, bool current) {
+  DirectoryImage image;
+  for (const auto& [name, file] : entries) {
+    image[name] = current ? model.files[file].current : model.files[file].durable;
+  }
+  return image;
+}
+
+}  // namespace
+
+PowerLossRecorder::PowerLossRecorder() {
+  if (gRecording != nullptr) throw std::logic_error("a power-loss recorder is on already");
+  gRecording = new Recording;
+  gRecording->below = &Files();
+  for (const std::string& name : DirectoryEntries()) {
+    const std::string bytes = ReadFileBytes(name);
+    const std::size_t file = NewFile();
+    Model().files[file] = FileData{bytes, bytes};
+    Model().entries[name] = file;
+  }
+  Model().durableEntries = Model().entries;
+  gRecording->afterEvent.push_back(Model());
+  UseFileCalls(&kRecordingCalls);
+}
+
+PowerLossRecorder::~PowerLossRecorder() {
+  UseFileCalls(gRecording->below == &SystemFileCalls() ? nullptr : gRecording->below);
+  delete gRecording;
+  gRecording = nullptr;
+}
+
+std::size_t PowerLossRecorder::Events() const { return gRecording->events.size(); }
+
+std::string PowerLossRecorder::Event(std::size_t n) const {
+  return n >= 1 && n <= gRecording->events.size() ? gRecording->events[n - 1] : "the start";
+}
+
+std::vector<RebootedDirectory> PowerLossRecorder::AfterCut(std::size_t n) const {
+  const DiskModel& model = gRecording->afterEvent.at(n);
+  std::vector<RebootedDirectory> ways;
+  ways.push_back({"entries and data as last synced", Image(model, model.durableEntries, false)});
+  ways.push_back({"entries as last made, data as last synced", Image(model, model.entries, false)});
+  ways.push_back({"entries as last synced, every write on the disk", Image(model, model.durableEntries, true)});
+  // One file at a time torn: its new data on the disk up to a block
+  // boundary, its old data beyond.
+  for (const auto& [name, file] : model.durableEntries) {
+    const FileData& data = model.files[file];
+    if (data.current == data.durable) continue;
+    for (std::size_t at = kTornBlock; at < data.current.size(); at += kTornBlock) {
+      DirectoryImage image = Image(model, model.durableEntries, false);
+      std::string torn = data.current.substr(0, at);
+      if (data.durable.size() > at) torn += data.durable.substr(at);
+      image[name] = torn;
+      ways.push_back({name + " torn after " + std::to_string(at) + " bytes", image});
+    }
+  }
+  return ways;
+}
+
+DirectoryImage PowerLossRecorder::AsLeft() const { return Image(gRecording->model, gRecording->model.entries, true); }
