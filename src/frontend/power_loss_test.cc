@@ -67,11 +67,15 @@ TEST_P(PowerLossAtEveryCut, LeavesEveryFileWholeAndEveryEarlierLogLine) {
   ASSERT_FALSE(outcome.exitCode.has_value()) << outcome.standardOutput;
 
   // The record follows the run: nothing lost, it holds what the directory
-  // holds.
+  // holds (files the run's calls did not make, such as a claim's own, are
+  // not its business).
   const DirectoryImage left = recorder.AsLeft();
-  for (const std::string& name : DirectoryEntries()) {
-    ASSERT_EQ(left.count(name), 1u) << name;
-    EXPECT_EQ(left.at(name), ReadFileBytes(name)) << name;
+  for (const auto& [name, bytes] : left) {
+    ASSERT_TRUE(PathExists(name)) << name;
+    EXPECT_EQ(bytes, ReadFileBytes(name)) << name;
+  }
+  for (const std::string& name : {std::string(kPrompt), std::string(kConfigFileName), std::string(kLogFileName)}) {
+    EXPECT_EQ(left.count(name), PathExists(name) ? 1u : 0u) << name;
   }
   const std::string promptAfter = c.promptFile ? ReadFileBytes(kPrompt) : "";
   const std::string configAfter = ReadFileBytes(kConfigFileName);
