@@ -233,10 +233,11 @@ TEST_F(BinaryFileTest, WriteTheDiskDoesNotTakeWholeIsError101AtTheWriteThatAsked
        "Runtime error 101 at 0002:0011.\n"},
   };
   for (const auto& c : cases) {
-    std::remove("TARVPRO.TMP");
+    // A file of the user's, not a temporary one, which a stop may remove.
+    WriteFileBytes("OUT.DAT", "");
     const std::string bytes(c.size, 'w');
     HaltOutcome outcome = RunWithFileSizeLimit(c.limit, [&] {
-      CreateTemporaryBinary(gFile, "TARVPRO.TMP", kPlace);
+      OpenBinary(gFile, "OUT.DAT", kPlace);
       for (int i = 0; i < c.writes; ++i) {
         const bool even = c.evenWrites < 0 ? i % 2 == 0 : i < c.evenWrites;
         WriteBinary(gFile, bytes.data(), bytes.size(), even ? kEven : kOdd);
@@ -250,7 +251,7 @@ TEST_F(BinaryFileTest, WriteTheDiskDoesNotTakeWholeIsError101AtTheWriteThatAsked
       EXPECT_EQ(outcome.exitCode, 101) << c.what;
       EXPECT_EQ(outcome.standardOutput, c.message) << c.what;
     }
-    EXPECT_EQ(ReadFileBytes("TARVPRO.TMP").size(), c.limit) << c.what;
+    EXPECT_EQ(ReadFileBytes("OUT.DAT").size(), c.limit) << c.what;
   }
 }
 
@@ -275,17 +276,18 @@ TEST_F(BinaryFileTest, WritesGoOutInWholeBlocksAndEveryByteOnce) {
 // At a stop, what was handed to writes goes out to the file, once, and no
 // byte of a write that had not returned yet.
 TEST_F(BinaryFileTest, AStopSendsOutWhatWasWrittenOnce) {
-  CreateTemporaryBinary(gFile, "TARVPRO.TMP", kPlace);
+  WriteFileBytes("OUT.DAT", "");
+  OpenBinary(gFile, "OUT.DAT", kPlace);
   WriteBinary(gFile, "one,", 4, kPlace);
   WriteBinary(gFile, "two,", 4, kPlace);
-  EXPECT_EQ(ReadFileBytes("TARVPRO.TMP"), "") << "held in the buffer";
+  EXPECT_EQ(ReadFileBytes("OUT.DAT"), "") << "held in the buffer";
   HaltOutcome outcome = RunUntilHalt([] { HaltProgram(255); });
   EXPECT_EQ(outcome.exitCode, 255);
-  EXPECT_EQ(ReadFileBytes("TARVPRO.TMP"), "one,two,");
+  EXPECT_EQ(ReadFileBytes("OUT.DAT"), "one,two,");
   FlushBinaryFilesAtStop();
   WriteBinary(gFile, "three", 5, kPlace);
   CloseBinary(gFile, kPlace);
-  EXPECT_EQ(ReadFileBytes("TARVPRO.TMP"), "one,two,three");
+  EXPECT_EQ(ReadFileBytes("OUT.DAT"), "one,two,three");
 }
 
 // Reads and writes of one file meet at the position, whatever each has

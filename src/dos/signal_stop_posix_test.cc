@@ -29,7 +29,8 @@ TEST(DeviceSignals, ASignalThatEndsTheProgramSendsOutWhatWasWritten) {
     ASSERT_GE(child, 0);
     if (child == 0) {
       InstallConsoleSignalHandlers(false);
-      CreateTemporaryBinary(gFile, "TARVPRO.TMP", kPlace);
+      WriteFileBytes("OUT.DAT", "");
+      OpenBinary(gFile, "OUT.DAT", kPlace);
       WriteBinary(gFile, "record 1,", 9, kPlace);
       WriteBinary(gFile, "record 2", 8, kPlace);
       raise(signal);
@@ -38,7 +39,7 @@ TEST(DeviceSignals, ASignalThatEndsTheProgramSendsOutWhatWasWritten) {
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << "status " << status;
-    EXPECT_EQ(ReadFileBytes("TARVPRO.TMP"), "record 1,record 2");
+    EXPECT_EQ(ReadFileBytes("OUT.DAT"), "record 1,record 2");
   }
 }
 
