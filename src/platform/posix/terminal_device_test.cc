@@ -145,11 +145,16 @@ struct VirtualTerminal {
       return;
     }
     ++scrolls;
-    const auto width = static_cast<std::ptrdiff_t>(columns);
-    std::move(glyphs.begin() + width, glyphs.end(), glyphs.begin());
-    std::move(colors.begin() + width, colors.end(), colors.begin());
-    std::fill(glyphs.end() - width, glyphs.end(), " ");
-    std::fill(colors.end() - width, colors.end(), "");
+    ScrollUp(glyphs, " ");
+    ScrollUp(colors, "");
+  }
+
+  // Every row one up, a blank row at the bottom. Built anew rather than
+  // moved in place, which g++ 12's optimiser takes for an overlapping copy.
+  void ScrollUp(std::vector<std::string>& cells, const char* blank) const {
+    std::vector<std::string> scrolled(cells.begin() + static_cast<std::ptrdiff_t>(columns), cells.end());
+    scrolled.resize(cells.size(), blank);
+    cells.swap(scrolled);
   }
 
   void Feed(std::string_view bytes) {
