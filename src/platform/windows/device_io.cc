@@ -117,6 +117,11 @@ int ReadKeyBytes(int fd, unsigned char* buffer, std::size_t size, int timeoutMs,
   }
 }
 
+bool IsTerminalInput(int fd) {
+  HANDLE handle = HandleOf(fd);
+  return handle != INVALID_HANDLE_VALUE && handle != nullptr && IsConsoleInput(handle);
+}
+
 void DiscardTerminalInput(int fd) {
   HANDLE handle = HandleOf(fd);
   if (handle != INVALID_HANDLE_VALUE && IsConsoleInput(handle)) FlushConsoleInputBuffer(handle);
