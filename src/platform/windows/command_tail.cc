@@ -1,5 +1,9 @@
 #include "platform/windows/command_tail.h"
 
+#include "console/cp437.h"
+#include "dos/command_line.h"
+#include "platform/windows/wide_text.h"
+
 std::wstring_view CommandTail(std::wstring_view commandLine) {
   bool quoted = false;
   std::size_t at = 0;
@@ -12,4 +16,23 @@ std::wstring_view CommandTail(std::wstring_view commandLine) {
     }
   }
   return commandLine.substr(at);
+}
+
+std::vector<std::string> TailArguments(std::wstring_view tail) {
+  std::vector<std::string> arguments;
+  std::size_t at = 0;
+  while (at < tail.size()) {
+    while (at < tail.size() && tail[at] <= L' ') ++at;
+    const std::size_t start = at;
+    while (at < tail.size() && tail[at] > L' ') ++at;
+    if (at > start) arguments.push_back(ArgumentToCp437(Utf8FromWide(tail.substr(start, at - start))));
+  }
+  return arguments;
+}
+
+void SetCommandLineFromWindows(std::wstring_view commandLine) {
+  const std::vector<std::string> arguments = TailArguments(CommandTail(commandLine));
+  std::vector<const char*> argv{""};  // where the program's name would be
+  for (const std::string& argument : arguments) argv.push_back(argument.c_str());
+  SetCommandLine(static_cast<int>(argv.size()), argv.data());
 }
