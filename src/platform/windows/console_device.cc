@@ -44,7 +44,8 @@ void GiveBack(const SavedConsole& saved) {
   SetConsoleTextAttribute(saved.output, saved.attributes);
   SetConsoleCursorInfo(saved.output, &saved.cursor);
   SetConsoleMode(saved.output, saved.outputMode);
-  SetConsoleMode(saved.input, saved.inputMode);
+  // With the extended flags, so Quick Edit and insert mode come back too.
+  SetConsoleMode(saved.input, saved.inputMode | ENABLE_EXTENDED_FLAGS);
 }
 
 // DOS attributes and the console's are the same bits (blue, green, red,
@@ -85,11 +86,16 @@ WindowsConsoleDevice::WindowsConsoleDevice(HANDLE output, HANDLE input)
   }
   runAttribute_ = startAttribute_;
   // Key events only: no line editing, no echo, no mouse; Ctrl-C stays the
-  // control handler's. Output keeps its processing, so a line feed at the
-  // bottom scrolls and a bell sounds.
-  if (!SetConsoleMode(input_, ENABLE_PROCESSED_INPUT | ENABLE_WINDOW_INPUT)) return;
+  // control handler's. Quick Edit goes off (it takes the extended flags):
+  // a stray click would start a selection, and while one is open the
+  // console holds every write, the pass included, until Escape. Output
+  // keeps its processing, so a line feed at the bottom scrolls and a bell
+  // sounds.
+  if (!SetConsoleMode(input_, ENABLE_PROCESSED_INPUT | ENABLE_WINDOW_INPUT | ENABLE_EXTENDED_FLAGS)) {
+    return;
+  }
   if (!SetConsoleMode(output_, ENABLE_PROCESSED_OUTPUT | ENABLE_WRAP_AT_EOL_OUTPUT)) {
-    SetConsoleMode(input_, savedInputMode_);
+    SetConsoleMode(input_, savedInputMode_ | ENABLE_EXTENDED_FLAGS);
     return;
   }
   ready_ = true;
