@@ -3,19 +3,28 @@
 // of the status screen that holds the cursor, one of 60 columns gets the last
 // screen whole at the end, and a console resized while the program waits is
 // painted again within the wait (Wine's console keeps the size it started
-// with, so the test tool console_resize resizes it, as a user would). And the
+// with, so the test tool console_harness resizes it, as a user would); Quick
+// Edit is off while the program runs and back at every end. And the
 // rewritten prompt file carries the archive mark.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 
+#include <unistd.h>
+
 #include <chrono>
+#include <cstdio>
+#include <map>
+#include <sstream>
 #include <thread>
 
 #include "console/house_texts.h"
 #include "e2e_wine/wine_fixture.h"
 
 namespace {
+
+// The console's Quick Edit mode, as Windows numbers it.
+constexpr unsigned long kQuickEditMode = 0x40;
 
 const std::vector<std::string> kRunArgs = {"WCTEXT.DAT", "@0E@", "@07@"};
 
@@ -57,7 +66,47 @@ void ExpectSameRows(const CapturedScreen& windows, const CapturedScreen& linuxSc
   }
 }
 
-using WindowsConsoleSizes = WindowsProgramInTerminal;
+// The program run by the test tool console_harness, which does one step
+// (a resize, or a note of the input mode) each time Step is called.
+struct WindowsConsoleSizes : WindowsProgramInTerminal {
+  ScopedTempDir control;  // the trigger and the report, out of the program's folder
+  std::string trigger = control.path() + "/step";
+  std::string report = control.path() + "/report";
+
+  WindowsConsoleSizes() {
+    // ScopedTempDir enters its folder; the run's own folder is dir.
+    EXPECT_EQ(chdir(dir.path().c_str()), 0);
+  }
+
+  void StartInHarness(const std::vector<std::string>& steps, const std::vector<std::string>& args,
+                      int rows = 25, const std::string& mark = "") {
+    program = TARV_CONSOLE_HARNESS;
+    std::vector<std::string> words = {"Z:" + trigger, "Z:" + report};
+    words.insert(words.end(), steps.begin(), steps.end());
+    words.push_back("--");
+    words.push_back(kWindowsProgramPath);
+    words.insert(words.end(), args.begin(), args.end());
+    StartProgram(words, rows, mark);
+  }
+
+  void Step() {
+    WriteFileBytes(trigger, "");
+    for (int i = 0; i < 200 && PathExists(trigger); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_FALSE(PathExists(trigger)) << "the step was not taken";
+  }
+
+  // The input modes the harness noted, in hexadecimal, by when.
+  std::map<std::string, unsigned long> Modes() {
+    std::map<std::string, unsigned long> modes;
+    std::istringstream lines(ReadFileBytes(report));
+    std::string when;
+    std::string hex;
+    while (lines >> when >> hex) modes[when] = std::stoul(hex, nullptr, 16);
+    return modes;
+  }
+};
 
 // While "Completed!" shows, the cursor is high up: the first 20 rows stand.
 // A folder in the temporary file's place stops the pass with the cursor at
@@ -112,29 +161,54 @@ TEST_F(WindowsConsoleSizes, SixtyColumnsKeepTheWholeLastScreen) {
 TEST_F(WindowsConsoleSizes, ResizesDuringTheWaitsArePaintedAtOnce) {
   WriteConfigFile();
   MakePromptFile("WCTEXT.DAT", 200, 3);
-  ScopedTempDir control;
-  const std::string trigger = control.path() + "/resize";
-  program = TARV_CONSOLE_RESIZE;
-  std::vector<std::string> args = {"Z:" + trigger, "80x20", "80x25", "--", kWindowsProgramPath};
-  args.insert(args.end(), kRunArgs.begin(), kRunArgs.end());
-  auto resize = [&] {
-    WriteFileBytes(trigger, "");
-    for (int i = 0; i < 200 && PathExists(trigger); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    EXPECT_FALSE(PathExists(trigger)) << "the console was not resized";
-  };
-  StartProgram(args, 25);
+  StartInHarness({"80x20", "80x25"}, kRunArgs);
   ScreenWith(BannerLine());
-  resize();
+  Step();
   CapturedScreen screen = ScreenWith("Completed!");
   EXPECT_EQ(CapturedText(screen, 1, 1, 79), "╔" + kBorder + "╗") << ScreenPicture(screen);
   EXPECT_EQ(CapturedText(screen, 20, 1, 79), "╠" + kBorder + "╣") << ScreenPicture(screen);
-  resize();
+  Step();
   EXPECT_TRUE(WaitForScreen(session, [](const CapturedScreen& s) {
     return CapturedText(s, 11, 1, 26) == "║       Status: Completed!" &&
            CapturedText(s, 24, 1, 79) == "╚" + kBorder + "╝";
   }, &screen, 1500)) << ScreenPicture(screen);
   EXPECT_EQ(ExitCode(session), std::nullopt) << "the checks came after the wait";
   EXPECT_EQ(ExitCodeOrFail(), 0);
+}
+
+// Quick Edit (and the extended flags that name it) while the program runs,
+// and the input mode as it was after a normal end, a runtime error and the
+// break key.
+TEST_F(WindowsConsoleSizes, QuickEditIsOffWhileRunningAndBackAtEveryEnd) {
+  const struct {
+    const char* name;
+    bool readOnly;
+    bool breakKey;
+    int exitCode;
+  } cases[] = {{"normal end", false, false, 0}, {"runtime error", true, false, 5}, {"break key", false, true, 255}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    StopTmuxSession(session);
+    std::remove("WCTEXT.DAT");
+    std::remove("TARVLOG.LOG");
+    WriteConfigFile();
+    MakePromptFile("WCTEXT.DAT", 40, 3);
+    if (c.readOnly) {
+      ASSERT_EQ(chmod("WCTEXT.DAT", 0444), 0);
+    }
+    StartInHarness({"mode"}, kRunArgs, 25, kShellMark);
+    ScreenWith(BannerLine());
+    Step();
+    if (c.breakKey) SendKeys(session, {"C-c"});
+    EXPECT_EQ(ExitCodeOrFail(), c.exitCode);
+    ScreenWith(kShellMark);
+    const std::map<std::string, unsigned long> modes = Modes();
+    ASSERT_EQ(modes.size(), 3u) << ReadFileBytes(report);
+    EXPECT_NE(modes.at("start") & kQuickEditMode, 0u) << "Wine's console starts with Quick Edit on";
+    EXPECT_EQ(modes.at("running") & kQuickEditMode, 0u) << std::hex << modes.at("running");
+    EXPECT_EQ(modes.at("end"), modes.at("start")) << std::hex << modes.at("end");
+    ASSERT_EQ(chmod("WCTEXT.DAT", 0644), 0);
+  }
 }
 
 // A backup that goes by the archive mark must take the changed file: the
