@@ -21,8 +21,11 @@ bool HasReadOnlyMark(DWORD attributes) {
          (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
 
-// The marks of a file that a file taking its place keeps.
-constexpr DWORD kKeptMarks = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE;
+// The marks of a file that a file taking its place keeps. The archive mark
+// is not one of them: the new file is a changed file, and a backup that goes
+// by the mark (xcopy /m, robocopy /m) must take it, so it is always set, as
+// DOS sets it on every file it writes.
+constexpr DWORD kKeptMarks = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
 
 }  // namespace
 
@@ -53,7 +56,7 @@ void MatchModeAndOwner(BinaryFile& file, const std::string& model, ErrorPlace pl
     FailLastCall(place);
   }
   FILE_BASIC_INFO basic{};  // times of zero stay as they are
-  basic.FileAttributes = (old & kKeptMarks) != 0 ? (old & kKeptMarks) : FILE_ATTRIBUTE_NORMAL;
+  basic.FileAttributes = (old & kKeptMarks) | FILE_ATTRIBUTE_ARCHIVE;
   if (!SetFileInformationByHandle(HandleOf(file.fd), FileBasicInfo, &basic, sizeof basic)) {
     FailLastCall(place);
   }
