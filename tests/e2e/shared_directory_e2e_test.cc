@@ -216,8 +216,11 @@ TEST_F(SharedDirectory, AConfigurationSaveDuringARunWaitsAndBothKeepTheirWrites)
 // What someone who may write the directory plants at the program's names,
 // tried as root: nothing outside the directory is ever written, created,
 // truncated or given away, and no run hangs.
+// A link made by another account that may write the directory (the tests
+// run as root, who can give it away).
 void Symlink(const std::string& target, const char* name) {
   ASSERT_EQ(symlink(target.c_str(), name), 0) << name;
+  ASSERT_EQ(lchown(name, 1234, 1234), 0) << name;
 }
 
 void Fifo(const char* name) { ASSERT_EQ(mkfifo(name, 0666), 0) << name; }
