@@ -36,8 +36,8 @@ void CutEndOfFileMark(TextFile& file, ErrorPlace place) {
 // ones (nothing another process added is cut away), so it never ends in a
 // torn line.
 void WriteOut(TextFile& file, const char* bytes, std::size_t count, ErrorPlace place) {
-  if (file.tailToCheck) CutEndOfFileMark(file, place);
   if (count == 0) return;
+  if (file.tailToCheck) CutEndOfFileMark(file, place);
   const std::int64_t sizeBefore = FileSizeOf(file.fd, file.name, place);
   std::size_t stored = 0;
   const int err = WriteAll(file.fd, bytes, count, stored);
