@@ -526,4 +526,24 @@ TEST_F(SharedDirectory, ARunStoppedByAFullDiskLeavesNoTemporaryFile) {
   EXPECT_EQ(ReadFileBytes("WCTEXT.DAT"), wctext_);
 }
 
+// A run ended by a signal it catches (SIGTERM, SIGHUP) in the middle of its
+// pass removes the temporary file it made, then dies of that signal; the
+// prompt file stays.
+TEST_F(SharedDirectory, ARunEndedByASignalRemovesItsTemporaryFile) {
+  for (int signal : {SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(signal);
+    HeldRun run;
+    ASSERT_NO_FATAL_FAILURE(run.Start(dir_.path(), {"WCTEXT.DAT", "@0E@", "@07@"}));
+    const pid_t pid = run.pid;
+    kill(pid, signal);
+    kill(pid, SIGCONT);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    run.pid = -1;
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal);
+    EXPECT_FALSE(PathExists("TARVPRO.TMP"));
+    EXPECT_EQ(ReadFileBytes("WCTEXT.DAT"), wctext_);
+  }
+}
+
 }  // namespace
