@@ -23,6 +23,43 @@ static_assert(std::atomic<std::size_t>::is_always_lock_free && std::atomic<std::
 BinaryBuffer gBuffers[kBinaryFilesOpenAtOnce];
 
 
+// The temporary files this run created and removes again at a stop: read
+// by a signal handler, so fixed in size and set before they are armed.
+struct TemporaryAtStop {
+  std::atomic<bool> armed{false};
+  int fd = -1;
+  FileIdentity identity;
+  char path[4096] = {};
+};
+TemporaryAtStop gTemporaries[2];
+
+void RemoveTemporariesAtStop() {
+  for (TemporaryAtStop& temporary : gTemporaries) {
+    if (!temporary.armed.load()) continue;
+    temporary.armed.store(false);
+    RemoveIfStillThereAtStop(temporary.path, temporary.identity);
+  }
+}
+
+void RememberTemporary(const BinaryFile& file) {
+  static bool hookAdded = false;
+  if (!hookAdded) {
+    AddSignalSafeStopHook(RemoveTemporariesAtStop);
+    hookAdded = true;
+  }
+  FileIdentity identity;
+  if (!IdentityOf(file.fd, identity) || file.name.size() >= sizeof gTemporaries[0].path) return;
+  for (TemporaryAtStop& temporary : gTemporaries) {
+    if (temporary.armed.load() && temporary.fd != file.fd) continue;
+    temporary.armed.store(false);
+    temporary.fd = file.fd;
+    temporary.identity = identity;
+    std::memcpy(temporary.path, file.name.c_str(), file.name.size() + 1);
+    temporary.armed.store(true);
+    return;
+  }
+}
+
 void AttachBuffer(BinaryFile& file, int fd, ErrorPlace place) {
   static bool hookAdded = false;
   if (!hookAdded) {
@@ -193,6 +230,18 @@ void CreateTemporaryBinary(BinaryFile& file, const std::string& name, ErrorPlace
   const OpenedFile opened = CreateFreshFile(path, place);
   AttachBuffer(file, opened.fd, place);
   Remember(file, path, opened);
+  RememberTemporary(file);
+}
+
+void KeepTemporaryAtStop(const BinaryFile& file, bool keep) {
+  for (TemporaryAtStop& temporary : gTemporaries) {
+    if (temporary.fd != file.fd || file.fd < 0) continue;
+    if (keep) {
+      temporary.armed.store(false);
+    } else if (temporary.path[0] != '\0') {
+      temporary.armed.store(true);
+    }
+  }
 }
 
 std::size_t ReadThroughBuffer(BinaryFile& file, void* buffer, std::size_t count, ErrorPlace place) {
@@ -276,6 +325,10 @@ void CloseBinary(BinaryFile& file, ErrorPlace place) {
   OpenBuffer(file, place);
   SendPending(file);
   int fd = file.fd;
+  KeepTemporaryAtStop(file, true);
+  for (TemporaryAtStop& temporary : gTemporaries) {
+    if (temporary.fd == fd) temporary.fd = -1;
+  }
   file.fd = -1;
   ReleaseBuffer(file);
   CloseFileDescriptor(fd, file.name, place);

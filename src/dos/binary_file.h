@@ -87,6 +87,12 @@ void OpenOwnBinary(BinaryFile& file, const std::string& name, ErrorPlace place);
 // read-only file (error 5), is removed first, never opened. The caller holds
 // the directory's claim (dos/directory_lock.h), so no other run shares it.
 void CreateTemporaryBinary(BinaryFile& file, const std::string& name, ErrorPlace place);
+// A temporary file is removed again at any stop of the program before its
+// replacement (runtime error, break key, a signal that ends it) when its
+// name still holds the very file this run created, so a run that filled
+// the disk leaves it as it found it. KeepTemporaryAtStop(file, true) keeps
+// it from then on, (file, false) again not; closing it keeps it.
+void KeepTemporaryAtStop(const BinaryFile& file, bool keep);
 // Reads up to count bytes; returns the count transferred (0 at end of file).
 inline std::size_t ReadBinary(BinaryFile& file, void* buffer, std::size_t count, ErrorPlace place);
 // Writes count bytes; returns the count transferred. Bytes the disk does not
@@ -123,6 +129,11 @@ void RenameFile(const std::string& from, const std::string& to, ErrorPlace place
 // owner, where the system allows), through the descriptor; when model does not
 // exist under any spelling, the bits a newly created file would have.
 void MatchModeAndOwner(BinaryFile& file, const std::string& model, ErrorPlace place);
+// The same from the open file model itself (its descriptor), never by name:
+// the new file takes the mode and owner of the very file whose bytes it holds.
+void MatchModeAndOwnerOf(BinaryFile& file, const BinaryFile& model, ErrorPlace place);
+// A file system that keeps no modes or owners (FAT) is not an error for
+// either: the file keeps what the mount gives it.
 
 // Puts the finished temporary file, still open, in the place of target in one
 // atomic step: it is renamed over target and the directory is synced; the

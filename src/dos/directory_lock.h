@@ -17,5 +17,10 @@ inline constexpr int kClaimAtOnce = 0;
 // already held again is no change, claiming another one gives up the first.
 void ClaimDirectoryOf(const std::string& path, int waitMs, ErrorPlace place);
 
+// Error 5 at place unless the claim still holds (on POSIX systems: the lock
+// file's name still holds the very file that is locked), made just before a
+// temporary file takes its target's place.
+void RequireDirectoryClaim(ErrorPlace place);
+
 // Gives the claim up; nothing happens when none is held.
 void ReleaseDirectory();

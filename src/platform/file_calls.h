@@ -79,9 +79,22 @@ void ReleaseStops();
 std::int64_t OffsetAtStop(int fd);
 bool WriteAtStop(int fd, const void* data, std::size_t count);
 
+// Which file an open descriptor is (POSIX: its device and inode), so that a
+// stop can tell whether a name still holds it.
+struct FileIdentity {
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+};
+// False when the system cannot tell (then nothing is removed at a stop).
+bool IdentityOf(int fd, FileIdentity& identity);
+// Removes the name path when it still holds the very file of that identity,
+// ignoring failures: for a stop, from a signal handler too.
+// Async-signal-safe.
+void RemoveIfStillThereAtStop(const char* path, const FileIdentity& identity);
+
 // Opens an existing file for reading and writing. A file with the DOS
 // read-only mark cannot be opened this way (error 5), whoever asks; nor can
-// anything but a regular file.
+// anything but a regular file, which is not opened even for a moment.
 OpenedFile OpenExistingForWriting(const std::string& path, ErrorPlace place);
 enum class CreateAccess { kReadWrite, kWriteOnly };
 // Creates path, emptying an existing file; an existing file with the
@@ -89,20 +102,26 @@ enum class CreateAccess { kReadWrite, kWriteOnly };
 int CreateEmptied(const std::string& path, CreateAccess access, ErrorPlace place);
 
 // Error 5 unless path names nothing or a regular file without the read-only
-// mark; a link is not followed but refused.
+// mark; a link is refused, unless it belongs to the user running the program
+// and names a regular file (which then must be no link itself).
 void RequireOwnFileOrNothing(const std::string& path, ErrorPlace place);
+// The same check, returning the path to work on: path itself, or the file
+// that such a link of the user's own names (on Windows always path).
+std::string OwnFilePath(const std::string& path, ErrorPlace place);
 
 // How one of the program's own files is opened.
 enum class OwnFileUse {
   kReadWrite,  // an existing file, read and written at the position
   kAppend,     // an existing file, read anywhere, every write at its end
-  kRewrite,    // created or emptied, every write at its end
+  kRewrite,    // created new (POSIX: exclusively; a file made meanwhile is
+               // opened as kAppend), every write at its end
 };
 // Opens one of the program's own files (the log, the configuration), whose
 // names someone else may have taken in a shared directory: never through a
-// link and never anything but a regular file. Anything else at the name,
-// or the read-only mark, is error 5 before the file is opened, emptied or
-// created.
+// link but one of the user's own as above, and never anything but a regular
+// file; a file that is added to (kAppend, kRewrite) must have no second
+// name (hard link). Anything else at the name, or the read-only mark, is
+// error 5 before the file is opened, emptied or created.
 OpenedFile OpenOwnFile(const std::string& path, OwnFileUse use, ErrorPlace place);
 
 // Makes a new, empty regular file at path for reading and writing, which no

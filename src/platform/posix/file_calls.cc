@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 
 #include "platform/posix/dos_errors.h"
 #include "platform/posix/posix_files.h"
@@ -181,6 +182,26 @@ void WriteWhole(int fd, const void* data, std::size_t count, const std::string& 
   if (err != 0) FailFileCall(err, path, place);
 }
 
+bool IdentityOf(int fd, FileIdentity& identity) {
+  struct stat st;
+  if (fstat(fd, &st) != 0) return false;
+  identity.device = static_cast<std::uint64_t>(st.st_dev);
+  identity.inode = static_cast<std::uint64_t>(st.st_ino);
+  return true;
+}
+
+void RemoveIfStillThereAtStop(const char* path, const FileIdentity& identity) {
+  // lstat and unlink are both async-signal-safe. Another file at the name
+  // (someone's, or another run's) is left alone.
+  struct stat st;
+  if (lstat(path, &st) != 0) return;
+  if (static_cast<std::uint64_t>(st.st_dev) != identity.device ||
+      static_cast<std::uint64_t>(st.st_ino) != identity.inode) {
+    return;
+  }
+  unlink(path);
+}
+
 namespace {
 
 int OpenRetrying(const std::string& path, int flags, mode_t mode = 0) {
@@ -216,11 +237,38 @@ int AcceptOpened(int fd, const std::string& path, struct stat& st, ErrorPlace pl
 }  // namespace
 
 OpenedFile OpenExistingForWriting(const std::string& path, ErrorPlace place) {
-  // Without waiting: a FIFO put at the name is refused rather than read.
-  int fd = OpenRetrying(path, O_RDWR | O_NONBLOCK);
-  if (fd < 0) FailFileCall(errno, path, place);
+  // The name is the user's, so a link there is followed; but what it leads
+  // to is only looked at, not opened (O_PATH reaches no driver and no FIFO),
+  // until it is known to be a regular file: opening a serial port that was
+  // swapped in, even for a moment, could drop a BBS node's modem line.
+  int probe = OpenRetrying(path, O_PATH);
+  if (probe < 0) FailFileCall(errno, path, place);
+  struct stat seen;
+  if (fstat(probe, &seen) != 0) {
+    int err = errno;
+    close(probe);
+    FailFileCall(err, path, place);
+  }
+  if (!S_ISREG(seen.st_mode) || HasReadOnlyMark(seen)) {
+    close(probe);
+    RunError(kErrorAccessDenied, place);
+  }
+  // The very file looked at is opened through the descriptor's own entry,
+  // whatever the name holds by now. Without /proc the name is opened again,
+  // and must lead to the same file.
+  char reopen[40];
+  std::snprintf(reopen, sizeof reopen, "/proc/self/fd/%d", probe);
+  int fd = OpenRetrying(reopen, O_RDWR | O_NONBLOCK);
+  if (fd < 0 && errno == ENOENT) fd = OpenRetrying(path, O_RDWR | O_NONBLOCK);
+  const int openErr = errno;
+  close(probe);
+  if (fd < 0) FailFileCall(openErr, path, place);
   struct stat st;
   fd = AcceptOpened(fd, path, st, place);
+  if (st.st_dev != seen.st_dev || st.st_ino != seen.st_ino) {
+    close(fd);
+    RunError(kErrorAccessDenied, place);
+  }
   return OpenedFile{fd, static_cast<std::int64_t>(st.st_size)};
 }
 
@@ -233,31 +281,90 @@ int CreateEmptied(const std::string& path, CreateAccess access, ErrorPlace place
   return fd;
 }
 
-void RequireOwnFileOrNothing(const std::string& path, ErrorPlace place) {
-  struct stat st;
+namespace {
+
+// Where one of the program's own names leads, and what is there: the name
+// itself, or the file named by a symbolic link there that belongs to the
+// user running the program (a SysOp who keeps one log for several
+// directories); that file must not be a link itself. The link is read
+// through a descriptor of its own, so the link whose owner was checked is
+// the one whose text is followed. False when nothing is at the name; a
+// link of anyone else's, or a dangling one, is error 5.
+bool FindOwnFile(const std::string& path, std::string& target, struct stat& st, ErrorPlace place) {
+  target = path;
   if (lstat(path.c_str(), &st) != 0) {
-    if (errno == ENOENT) return;
+    if (errno == ENOENT) return false;
     FailFileCall(errno, path, place);
   }
-  if (!S_ISREG(st.st_mode) || HasReadOnlyMark(st)) RunError(kErrorAccessDenied, place);
+  if (!S_ISLNK(st.st_mode)) return true;
+  if (st.st_uid != geteuid()) RunError(kErrorAccessDenied, place);
+  const int link = OpenRetrying(path, O_PATH | O_NOFOLLOW);
+  if (link < 0) FailFileCall(errno, path, place);
+  struct stat linkSt;
+  char text[4096];
+  ssize_t length = -1;
+  if (fstat(link, &linkSt) == 0 && S_ISLNK(linkSt.st_mode) && linkSt.st_uid == geteuid()) {
+    length = readlinkat(link, "", text, sizeof text - 1);
+  }
+  close(link);
+  if (length <= 0 || static_cast<std::size_t>(length) >= sizeof text - 1) RunError(kErrorAccessDenied, place);
+  const std::string named(text, static_cast<std::size_t>(length));
+  const std::string directory = DirectoryOf(path);
+  target = named[0] == '/' || directory == "." ? named : directory + "/" + named;
+  if (lstat(target.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) RunError(kErrorAccessDenied, place);
+  return true;
 }
 
+// A file that is only ever added to (the log) is refused when it has a
+// second name: lines must not go into whatever file someone linked there.
+bool AddedTo(OwnFileUse use) { return use != OwnFileUse::kReadWrite; }
+
+}  // namespace
+
+std::string OwnFilePath(const std::string& path, ErrorPlace place) {
+  std::string target;
+  struct stat st;
+  if (!FindOwnFile(path, target, st, place)) return path;
+  if (!S_ISREG(st.st_mode) || HasReadOnlyMark(st)) RunError(kErrorAccessDenied, place);
+  return target;
+}
+
+void RequireOwnFileOrNothing(const std::string& path, ErrorPlace place) { OwnFilePath(path, place); }
+
 OpenedFile OpenOwnFile(const std::string& path, OwnFileUse use, ErrorPlace place) {
-  RequireOwnFileOrNothing(path, place);
-  const int flags = use == OwnFileUse::kReadWrite ? O_RDWR
-                    : use == OwnFileUse::kAppend  ? O_RDWR | O_APPEND
-                                                  : O_WRONLY | O_CREAT | O_TRUNC | O_APPEND;
-  // The look above keeps a planted name from being opened at all; the flags
-  // here hold if it is swapped meanwhile: no link is followed, and a FIFO
-  // makes the open fail or return at once instead of waiting for a partner.
-  int fd = OpenRetrying(path, flags | O_NOFOLLOW | O_NONBLOCK, 0666);
-  if (fd < 0) {
-    int err = errno;
-    if (err == ELOOP || err == ENXIO || err == EWOULDBLOCK) RunError(kErrorAccessDenied, place);
-    FailFileCall(err, path, place);
+  std::string target;
+  struct stat seen;
+  const bool there = FindOwnFile(path, target, seen, place);
+  if (there && (!S_ISREG(seen.st_mode) || HasReadOnlyMark(seen) || (AddedTo(use) && seen.st_nlink > 1))) {
+    RunError(kErrorAccessDenied, place);
+  }
+  int fd = -1;
+  if (use == OwnFileUse::kRewrite && !there) {
+    // Created exclusively, never through a link; a file that another run
+    // made meanwhile is opened as an existing one below.
+    fd = OpenRetrying(path, O_RDWR | O_APPEND | O_CREAT | O_EXCL | O_NOFOLLOW, 0666);
+    if (fd < 0 && errno != EEXIST) FailFileCall(errno, path, place);
+    if (fd < 0) return OpenOwnFile(path, OwnFileUse::kAppend, place);
+  } else {
+    const int flags = use == OwnFileUse::kReadWrite ? O_RDWR : O_RDWR | O_APPEND;
+    // The look above keeps a planted name from being opened at all; the
+    // flags here hold if it is swapped meanwhile: no link is followed, and a
+    // FIFO makes the open fail or return at once instead of waiting for a
+    // partner.
+    fd = OpenRetrying(target, flags | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0) {
+      int err = errno;
+      if (err == ELOOP || err == ENXIO || err == EWOULDBLOCK) RunError(kErrorAccessDenied, place);
+      FailFileCall(err, path, place);
+    }
   }
   struct stat st;
   fd = AcceptOpened(fd, path, st, place);
+  // The file opened must be the one looked at, and still have one name.
+  if ((there && (st.st_dev != seen.st_dev || st.st_ino != seen.st_ino)) || (AddedTo(use) && st.st_nlink > 1)) {
+    close(fd);
+    RunError(kErrorAccessDenied, place);
+  }
   return OpenedFile{fd, static_cast<std::int64_t>(st.st_size)};
 }
 

@@ -69,22 +69,52 @@ void RenameFile(const std::string& from, const std::string& to, ErrorPlace place
   }
 }
 
+namespace {
+
+// A file system that keeps no mode or owner of its own (FAT through fusefat
+// answers ENOSYS, others EOPNOTSUPP, and some refuse every change with
+// EPERM even to root) is no reason to stop: the file there has whatever the
+// mount gives every file. The new file is made readable and writable by its
+// owner only, so a mode that cannot be given leaves it closed, never open.
+bool KeepsNoModes(int err) { return err == ENOSYS || err == EOPNOTSUPP || err == ENOTSUP || err == EPERM; }
+
+void GiveModeAndOwner(BinaryFile& file, const struct stat& old, ErrorPlace place) {
+  // Owner first: a change of owner may clear mode bits that chmod then sets.
+  // EPERM: an account that is not root cannot give a file away.
+  if (fchown(file.fd, old.st_uid, old.st_gid) != 0 && !KeepsNoModes(errno)) {
+    FailFileCall(errno, file.name, place);
+  }
+  if (fchmod(file.fd, old.st_mode & 07777) != 0 && !KeepsNoModes(errno)) FailFileCall(errno, file.name, place);
+}
+
+}  // namespace
+
+void MatchModeAndOwnerOf(BinaryFile& file, const BinaryFile& model, ErrorPlace place) {
+  RequireOpen(file.fd, place);
+  RequireOpen(model.fd, place);
+  // The very file whose bytes were read, through its descriptor: whatever
+  // its name holds by now (another file renamed over it, a link to a file
+  // only root may read) gives the new file nothing.
+  struct stat old;
+  if (fstat(model.fd, &old) != 0) FailFileCall(errno, model.name, place);
+  GiveModeAndOwner(file, old, place);
+}
+
 void MatchModeAndOwner(BinaryFile& file, const std::string& model, ErrorPlace place) {
   RequireOpen(file.fd, place);
   const std::string modelPath = ResolveFileName(model);
   struct stat old;
-  if (stat(modelPath.c_str(), &old) == 0) {
-    // Owner first: a change of owner may clear mode bits that chmod then sets.
-    if (fchown(file.fd, old.st_uid, old.st_gid) != 0 && errno != EPERM) {
-      FailFileCall(errno, file.name, place);
-    }
-    if (fchmod(file.fd, old.st_mode & 07777) != 0) FailFileCall(errno, file.name, place);
+  // Not through a link: the caller has made sure the name holds a regular
+  // file of its own (or nothing).
+  if (lstat(modelPath.c_str(), &old) == 0) {
+    if (!S_ISREG(old.st_mode)) RunError(kErrorAccessDenied, place);
+    GiveModeAndOwner(file, old, place);
     return;
   }
   if (errno != ENOENT) FailFileCall(errno, modelPath, place);
   const mode_t mask = umask(0);
   umask(mask);
-  if (fchmod(file.fd, 0666 & ~mask) != 0) FailFileCall(errno, file.name, place);
+  if (fchmod(file.fd, 0666 & ~mask) != 0 && !KeepsNoModes(errno)) FailFileCall(errno, file.name, place);
 }
 
 void ReplaceFileAtomically(BinaryFile& temporary, const std::string& target, ErrorPlace place) {

@@ -66,6 +66,11 @@ void ClaimDirectoryOf(const std::string& path, int waitMs, ErrorPlace place) {
   gClaimIndexLow = information.nFileIndexLow;
 }
 
+void RequireDirectoryClaim(ErrorPlace place) {
+  // A mutex has no name in the folder that someone could swap.
+  if (gClaim == nullptr) RunError(kErrorAccessDenied, place);
+}
+
 void ReleaseDirectory() {
   if (gClaim == nullptr) return;
   ReleaseMutex(gClaim);

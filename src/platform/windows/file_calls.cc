@@ -270,6 +270,21 @@ void RequireOwnFileOrNothing(const std::string& path, ErrorPlace place) {
   if (IsNoPlainFile(attributes) || HasReadOnlyMark(attributes)) RunError(kErrorAccessDenied, place);
 }
 
+bool IdentityOf(int, FileIdentity&) {
+  // An open temporary file cannot be deleted here anyway: it stays, as the
+  // README says for Windows.
+  return false;
+}
+
+void RemoveIfStillThereAtStop(const char*, const FileIdentity&) {}
+
+std::string OwnFilePath(const std::string& path, ErrorPlace place) {
+  // Links are refused here whoever made them: a reparse point's owner is not
+  // what a folder's permissions let through.
+  RequireOwnFileOrNothing(path, place);
+  return path;
+}
+
 OpenedFile OpenOwnFile(const std::string& path, OwnFileUse use, ErrorPlace place) {
   RequireOwnFileOrNothing(path, place);
   const std::wstring name = WideFromCp437(path);

@@ -62,6 +62,20 @@ void MatchModeAndOwner(BinaryFile& file, const std::string& model, ErrorPlace pl
   }
 }
 
+void MatchModeAndOwnerOf(BinaryFile& file, const BinaryFile& model, ErrorPlace place) {
+  RequireOpen(file.fd, place);
+  RequireOpen(model.fd, place);
+  // The marks of the very file that was read, through its handle.
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!GetFileInformationByHandle(HandleOf(model.fd), &info)) FailLastCall(place);
+  FILE_BASIC_INFO basic{};
+  const DWORD old = info.dwFileAttributes;
+  basic.FileAttributes = (old & kKeptMarks) != 0 ? (old & kKeptMarks) : FILE_ATTRIBUTE_NORMAL;
+  if (!SetFileInformationByHandle(HandleOf(file.fd), FileBasicInfo, &basic, sizeof basic)) {
+    FailLastCall(place);
+  }
+}
+
 void ReplaceFileAtomically(BinaryFile& temporary, const std::string& target, ErrorPlace place) {
   RequireOpen(temporary.fd, place);
   const std::wstring source = WideFromCp437(temporary.name);
