@@ -5,6 +5,7 @@
 //   make_prompt_file --config OUT [BBS_NAME [SYSOP_NAME]]
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <string>
 
 #include "console/house_texts.h"
@@ -45,7 +46,9 @@ int main(int argc, char** argv) {
   unsigned long long records = 0;
   unsigned long long seed = 1;
   if (!ParseNumber(argv[2], records) || (argc == 4 && !ParseNumber(argv[3], seed))) return Usage();
-  if (!WritePromptFile(argv[1], records, seed)) {
+  // A 32-bit build counts records in 32 bits.
+  if (records > std::numeric_limits<std::size_t>::max()) return Usage();
+  if (!WritePromptFile(argv[1], static_cast<std::size_t>(records), seed)) {
     std::perror(argv[1]);
     return 1;
   }

@@ -101,13 +101,22 @@ static void WriteRecord(ErrorPlace texts, ErrorPlace value) {
 // claim up as soon as the file is in place. A link or anything but a regular
 // file at "TARV.CFG" is refused before anything is written.
 static void WriteWholeFile(ErrorPlace create, ErrorPlace texts, ErrorPlace value, ErrorPlace close) {
-  ClaimDirectoryOf(kConfigTemporaryName, kClaimWaitMs, create);
-  const std::string target = ResolveFileName(kConfigFileName);
-  StopOnError(Files().RequireOwnFileOrNothing(target), create);
-  CreateTemporaryBinary(gConfigFile, kConfigTemporaryName, create);
+  // A link of the SysOp's own at "TARV.CFG" is followed: the file it names
+  // is the one replaced, through a temporary file beside it.
+  std::string target;
+  StopOnError(Files().OwnFilePath(ResolveFileName(kConfigFileName), target), create);
+  const std::size_t slash = target.rfind('/');
+  const std::string temporaryName =
+      slash == std::string::npos ? kConfigTemporaryName : target.substr(0, slash + 1) + kConfigTemporaryName;
+  ClaimDirectoryOf(temporaryName, kClaimWaitMs, create);
+  std::string checked;
+  StopOnError(Files().OwnFilePath(target, checked), create);
+  CreateTemporaryBinary(gConfigFile, temporaryName, create);
   WriteRecord(texts, value);
   MatchModeAndOwner(gConfigFile, target, close);
   SyncBinary(gConfigFile, close);
+  KeepTemporaryAtStop(gConfigFile, true);
+  RequireDirectoryClaim(close);
   ReplaceFileAtomically(gConfigFile, target, close);
   CloseBinary(gConfigFile, close);
   ReleaseDirectory();

@@ -199,10 +199,11 @@ TEST_F(ConfigFileTest, SaveKeepsTheFilesModeOwnerAndSpelling) {
   EXPECT_EQ(ReadFileBytes("tarv.cfg"), kEarlier);
 }
 
-// A link at the file's name is never followed, whether it leads to a file, a
-// device or nowhere (where the load would otherwise create a file): error 5
-// at the call, and nothing is written anywhere.
+// A link of another account's at the file's name is never followed, whether
+// it leads to a file, a device or nowhere (where the load would otherwise
+// create a file): error 5 at the call, and nothing is written anywhere.
 TEST_F(ConfigFileTest, LinkAtTheNameIsError5AndNothingIsWritten) {
+  if (geteuid() != 0) GTEST_SKIP() << "links of another account are made as root";
   mkdir("elsewhere", 0755);
   WriteFileBytes("elsewhere/victim", "precious");
   const struct {
@@ -222,6 +223,7 @@ TEST_F(ConfigFileTest, LinkAtTheNameIsError5AndNothingIsWritten) {
       ASSERT_EQ(std::remove(kConfigFileName), 0);
     }
     ASSERT_EQ(symlink(c.target, kConfigFileName), 0);
+    ASSERT_EQ(lchown(kConfigFileName, 1234, 1234), 0);
     HaltOutcome outcome = RunUntilHalt([&] {
       if (c.save) {
         SaveConfig();
@@ -236,6 +238,35 @@ TEST_F(ConfigFileTest, LinkAtTheNameIsError5AndNothingIsWritten) {
     EXPECT_EQ(DirectoryEntries(), (std::vector<std::string>{kConfigFileName, "elsewhere"})) << c.what;
     ASSERT_EQ(std::remove(kConfigFileName), 0);
   }
+}
+
+// A link of the running user's own to a regular file is followed: the load
+// reads the file it names, and the save replaces that file, through a
+// temporary file beside it, and leaves the link in place. A dangling link of
+// one's own is still refused.
+TEST_F(ConfigFileTest, TheUsersOwnLinkIsFollowedAndKept) {
+  mkdir("shared", 0755);
+  WriteFileBytes("shared/TARV.CFG", kEarlier);
+  ASSERT_EQ(chmod("shared/TARV.CFG", 0640), 0);
+  ASSERT_EQ(symlink("shared/TARV.CFG", kConfigFileName), 0);
+  LoadOrCreateConfig();
+  EXPECT_EQ(TheConfig().BbsName, "Earlier Board");
+  TheConfig().BbsName = "Through The Link";
+  SaveConfig();
+  struct stat st;
+  ASSERT_EQ(lstat(kConfigFileName, &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  ASSERT_EQ(stat("shared/TARV.CFG", &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  LoadOrCreateConfig();
+  EXPECT_EQ(TheConfig().BbsName, "Through The Link");
+  EXPECT_EQ(DirectoryEntries(), (std::vector<std::string>{kConfigFileName, "shared"}));
+  EXPECT_EQ(DirectoryEntries("shared"), std::vector<std::string>{"TARV.CFG"});
+
+  ASSERT_EQ(std::remove(kConfigFileName), 0);
+  ASSERT_EQ(symlink("shared/NOTHING.CFG", kConfigFileName), 0);
+  EXPECT_EQ(RunUntilHalt([] { LoadOrCreateConfig(); }).exitCode, 5);
+  EXPECT_EQ(DirectoryEntries("shared"), std::vector<std::string>{"TARV.CFG"});
 }
 
 // The save's own temporary file is made fresh like the prompt file's: a link

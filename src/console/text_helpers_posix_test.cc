@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <string>
+#include <vector>
 
 #include "platform/directory_search.h"
 #include "support/temp_dir.h"
@@ -54,11 +55,11 @@ TEST(FileExists, SearchFindsOnlyOrdinaryFiles) {
       {"WCTEXT.DATX", false},
       {"*.DAT", true},
       {"*.cfg", true},
-      {"WC*", true},
+      {"WC*.*", true},
       {"W?TEXT.DAT", true},
       {"WCTEXT.DA?", true},
-      {"WCTEXT.DAT?", false},
-      {"*TEXT*", true},
+      {"WCTEXT.DAT?", true},     // "?" at the end of the extension may match nothing
+      {"*TEXT*", true},          // no dot: names without an extension, such as long79
       {"*", true},
       {"*.XYZ", false},
       {"locked.dat", true},      // read-only files are ordinary files
@@ -66,7 +67,7 @@ TEST(FileExists, SearchFindsOnlyOrdinaryFiles) {
       {"fold*", false},
       {".hidden", false},        // names beginning with "." are hidden
       {".*", false},
-      {"*hidden", false},
+      {"*.hidden", false},
       {".", false},
       {"..", false},
       {"LINK.DAT", true},        // a link to an ordinary file is one
@@ -93,6 +94,67 @@ TEST(FileExists, SearchFindsOnlyOrdinaryFiles) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(FileExists(c.name), c.expected) << "name: \"" << c.name << "\"";
+  }
+}
+
+// The wildcards as a DOS directory search matches them, on the name before
+// the last dot and the extension after it: "?" is one character, or none at
+// the end of its part; "*" takes the rest of its part, whatever the pattern
+// has after it there; a pattern without a dot only finds names without an
+// extension, and "*.*" finds every file.
+TEST(FileExists, WildcardsMatchAsADosSearchDoes) {
+  const struct {
+    std::vector<std::string> files;
+    std::string pattern;
+    bool expected;
+  } cases[] = {
+      {{"WCTEXT.DAT"}, "WCTEXT?.DAT", true},    // "?" before the dot: one or none
+      {{"WCTEXT.DAT"}, "WCTEXT??.DAT", true},
+      {{"WCTEXTR.DAT"}, "WCTEXT?.DAT", true},
+      {{"WCTEXTRS.DAT"}, "WCTEXT?.DAT", false},
+      {{"WCTEXT.DAT"}, "WCTEX?.DAT", true},
+      {{"WCTEX.DAT"}, "WCTEX?T.DAT", false},    // not at the end: the T is still wanted
+      {{"WCTEXT.DAT"}, "?CTEXT.DAT", true},
+      {{"CTEXT.DAT"}, "?CTEXT.DAT", false},     // at the start it is one character
+      {{"WCTEXT.DA"}, "WCTEXT.DA?", true},      // "?" at the end of the extension
+      {{"WCTEXT.DAT"}, "WCTEXT.DAT?", true},
+      {{"WCTEXT"}, "WCTEXT.???", true},         // no extension at all
+      {{"WCTEXT"}, "WCTEXT?", true},
+      {{"WCTEXT.DAT"}, "WCTEXT.D?", false},
+      {{"WCTEXT.DAT"}, "W*T.DAT", true},        // "*" in the middle: the T is never looked at
+      {{"WXYZ.DAT"}, "W*T.DAT", true},
+      {{"AXYZ.DAT"}, "W*T.DAT", false},
+      {{"WCTEXT.DAT"}, "WCTEXT.D*X", true},     // in the middle of the extension
+      {{"WCTEXT.DAT"}, "WCTEXT.X*", false},
+      {{"WCTEXT.DAT"}, "WC*", false},           // no dot in the pattern: no extension
+      {{"WCTEXT"}, "WC*", true},
+      {{"WCTEXT.DAT"}, "*", false},
+      {{"WCTEXT.DAT"}, "*.*", true},
+      {{"NOEXT"}, "*.*", true},
+      {{"WCTEXT."}, "*.*", true},
+      {{"WCTEXT.DAT"}, "*.", false},
+      {{"NOEXT"}, "*.", true},
+      {{"wctext.dat"}, "WCTEXT?.D?T", true},     // case-blind as ever
+      {{"WCTEXT.DAT.BAK"}, "*.BAK", true},       // the extension is after the last dot
+      {{"WCTEXT.DAT.BAK"}, "WCTEXT.*", false},
+      {{"WCTEXT.DAT.BAK"}, "WCTEXT.DAT.*", true},
+      {{"LONGPROMPTNAME.TEXT"}, "LONGPROMPT?????.TEXT", true},  // parts past 8.3 matched whole
+      {{"LONGPROMPTNAME.TEXT"}, "LONGPROMPT*.TE?T", true},
+      {{"LONGPROMPTNAME.TEXT"}, "LONGPROMP.TEX", false},
+      {{"LONGPROMPTNAME.TEXT"}, "LONGPROMPTNAME.TEXT", true},   // no wildcard: the whole name
+      {{"LONGPROMPTNAME.TEXT"}, "longpromptname.text", true},
+      {{"WCTEXT.DAT"}, "WCTEXT.DAT ", false},
+      {{"WCTEXT.DAT", "TCTEXT.DAT"}, "?CTEXT.DAT", true},
+      {{".WCTEXT"}, "*.*", false},               // hidden, as before
+  };
+  for (const auto& c : cases) {
+    ScopedTempDir dir;
+    std::string files;
+    for (const std::string& file : c.files) {
+      WriteFileBytes(file, "x");
+      files += " " + file;
+    }
+    EXPECT_EQ(FileExists(c.pattern), c.expected) << "pattern \"" << c.pattern << "\", files" << files;
   }
 }
 

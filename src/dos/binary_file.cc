@@ -22,6 +22,43 @@ static_assert(std::atomic<std::size_t>::is_always_lock_free && std::atomic<std::
 // of a buffer never used are never touched.
 BinaryBuffer gBuffers[kBinaryFilesOpenAtOnce];
 
+// The temporary files this run created and removes again at a stop: read
+// by a signal handler, so fixed in size and set before they are armed.
+struct TemporaryAtStop {
+  std::atomic<bool> armed{false};
+  int fd = -1;
+  FileIdentity identity;
+  char path[4096] = {};
+};
+TemporaryAtStop gTemporaries[2];
+
+void RemoveTemporariesAtStop() {
+  const FileCalls& calls = Files();
+  for (TemporaryAtStop& temporary : gTemporaries) {
+    if (!temporary.armed.load()) continue;
+    temporary.armed.store(false);
+    calls.RemoveIfStillThereAtStop(temporary.path, temporary.identity);
+  }
+}
+
+void RememberTemporary(const BinaryFile& file) {
+  static bool hookAdded = false;
+  if (!hookAdded) {
+    AddSignalSafeStopHook(RemoveTemporariesAtStop);
+    hookAdded = true;
+  }
+  FileIdentity identity;
+  if (!Files().IdentityOf(file.fd, identity) || file.name.size() >= sizeof gTemporaries[0].path) return;
+  for (TemporaryAtStop& temporary : gTemporaries) {
+    if (temporary.armed.load() && temporary.fd != file.fd) continue;
+    temporary.armed.store(false);
+    temporary.fd = file.fd;
+    temporary.identity = identity;
+    std::memcpy(temporary.path, file.name.c_str(), file.name.size() + 1);
+    temporary.armed.store(true);
+    return;
+  }
+}
 
 void AttachBuffer(BinaryFile& file, int fd, ErrorPlace place) {
   static bool hookAdded = false;
@@ -190,6 +227,18 @@ void CreateTemporaryBinary(BinaryFile& file, const std::string& name, ErrorPlace
   OpenWith(file, name, place, [](const std::string& path, OpenedFile& opened) {
     return Files().CreateFresh(path, opened);
   });
+  RememberTemporary(file);
+}
+
+void KeepTemporaryAtStop(const BinaryFile& file, bool keep) {
+  for (TemporaryAtStop& temporary : gTemporaries) {
+    if (temporary.fd != file.fd || file.fd < 0) continue;
+    if (keep) {
+      temporary.armed.store(false);
+    } else if (temporary.path[0] != '\0') {
+      temporary.armed.store(true);
+    }
+  }
 }
 
 std::size_t ReadThroughBuffer(BinaryFile& file, void* buffer, std::size_t count, ErrorPlace place) {
@@ -275,6 +324,10 @@ void CloseBinary(BinaryFile& file, ErrorPlace place) {
   OpenBuffer(file, place);
   SendPending(file);
   int fd = file.fd;
+  KeepTemporaryAtStop(file, true);
+  for (TemporaryAtStop& temporary : gTemporaries) {
+    if (temporary.fd == fd) temporary.fd = -1;
+  }
   file.fd = -1;
   ReleaseBuffer(file);
   StopOnError(Files().Close(fd), place);
@@ -304,11 +357,18 @@ void ClaimDirectoryOf(const std::string& path, int waitMs, ErrorPlace place) {
   StopOnError(Files().ClaimDirectory(path, waitMs), place);
 }
 
+void RequireDirectoryClaim(ErrorPlace place) { StopOnError(Files().RequireDirectoryClaim(), place); }
+
 void ReleaseDirectory() { Files().ReleaseDirectory(); }
 
 void MatchModeAndOwner(BinaryFile& file, const std::string& model, ErrorPlace place) {
   OpenBuffer(file, place);
   StopOnError(Files().MatchModeAndOwner(file.fd, file.name, ResolveFileName(model)), place);
+}
+
+void MatchModeAndOwnerOf(BinaryFile& file, const BinaryFile& model, ErrorPlace place) {
+  if (file.fd < 0 || model.fd < 0) RunError(kErrorFileNotOpen, place);
+  StopOnError(Files().MatchModeAndOwnerOf(file.fd, file.name, model.fd, model.name), place);
 }
 
 void ReplaceFileAtomically(BinaryFile& temporary, const std::string& target, ErrorPlace place) {

@@ -89,6 +89,12 @@ void OpenOwnBinary(BinaryFile& file, const std::string& name, ErrorPlace place);
 // the directory's claim (FileCalls::ClaimDirectory), so no other run shares
 // it.
 void CreateTemporaryBinary(BinaryFile& file, const std::string& name, ErrorPlace place);
+// A temporary file is removed again at any stop of the program before its
+// replacement (runtime error, break key, a signal that ends it) when its
+// name still holds the very file this run created, so a run that filled
+// the disk leaves it as it found it. KeepTemporaryAtStop(file, true) keeps
+// it from then on, (file, false) again not; closing it keeps it.
+void KeepTemporaryAtStop(const BinaryFile& file, bool keep);
 // Reads up to count bytes; returns the count transferred (0 at end of file).
 inline std::size_t ReadBinary(BinaryFile& file, void* buffer, std::size_t count, ErrorPlace place);
 // Writes count bytes; returns the count transferred. Bytes the disk does not
@@ -120,12 +126,21 @@ void FlushBinaryFilesAtStop();
 // to waitMs for another run to give it up (FileCalls::ClaimDirectory); a
 // refusal is runtime error 5 at place. ReleaseDirectory gives it up.
 void ClaimDirectoryOf(const std::string& path, int waitMs, ErrorPlace place);
+// Error 5 at place unless the claim still holds (on POSIX systems: the lock
+// file's name still holds the very file that is locked), made just before a
+// temporary file takes its target's place.
+void RequireDirectoryClaim(ErrorPlace place);
 void ReleaseDirectory();
 
 // Gives the open file the permission bits of the file named model (and its
 // owner, where the system allows), through the descriptor; when model does not
 // exist under any spelling, the bits a newly created file would have.
 void MatchModeAndOwner(BinaryFile& file, const std::string& model, ErrorPlace place);
+// The same from the open file model itself (its descriptor), never by name:
+// the new file takes the mode and owner of the very file whose bytes it holds.
+void MatchModeAndOwnerOf(BinaryFile& file, const BinaryFile& model, ErrorPlace place);
+// A file system that keeps no modes or owners (FAT) is not an error for
+// either: the file keeps what the mount gives it.
 
 // Puts the finished temporary file, still open, in the place of target in one
 // atomic step: it is renamed over target and the directory is synced; the

@@ -1,7 +1,10 @@
 #include "dos/binary_file.h"
 
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/inotify.h>
 #include <sys/socket.h>
+#include <sys/sysmacros.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -56,6 +59,32 @@ TEST_F(BinaryFileTest, ReadOnlyFileCannotBeOpenedNorCreatedOverEvenByRoot) {
     EXPECT_EQ(gFile.fd, -1) << "attempt " << i;
   }
   EXPECT_EQ(ReadFileBytes("WCTEXT.DAT"), "prompts");
+}
+
+// The prompt file's name is the user's, so a link there is followed; but a
+// device or FIFO it leads to is never opened, not even for a moment (opening
+// a serial port can drop a modem line): error 5, and the system reports no
+// open of the node at all.
+TEST_F(BinaryFileTest, NothingButARegularFileIsEverOpenedAtThePromptFilesName) {
+  if (geteuid() != 0) GTEST_SKIP() << "a device node is made by root";
+  ASSERT_EQ(mknod("serial", S_IFCHR | 0666, makedev(1, 3)), 0);  // the null device's numbers
+  ASSERT_EQ(mkfifo("fifo", 0666), 0);
+  for (const char* node : {"serial", "fifo"}) {
+    SCOPED_TRACE(node);
+    std::filesystem::remove("WCTEXT.DAT");
+    ASSERT_EQ(symlink(node, "WCTEXT.DAT"), 0);
+    const int watch = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(inotify_add_watch(watch, node, IN_OPEN), 0);
+    for (const char* name : {"WCTEXT.DAT", node}) {
+      HaltOutcome outcome = RunUntilHalt([&] { OpenBinary(gFile, name, kPlace); });
+      EXPECT_EQ(outcome.exitCode, 5) << name;
+      EXPECT_EQ(outcome.standardOutput, "Runtime error 005 at 0002:0001.\n") << name;
+    }
+    alignas(inotify_event) char events[512];
+    EXPECT_LT(read(watch, events, sizeof events), 0) << "the node was opened";
+    close(watch);
+  }
 }
 
 TEST_F(BinaryFileTest, FailedOpensCarryTheirDosNumbers) {
@@ -533,8 +562,13 @@ TEST_F(TemporaryFileTest, ModeAndOwnerAreSetThroughTheDescriptor) {
 // The program's own files are opened only as regular files, never through a
 // link; anything else at the name is error 5 with nothing written anywhere.
 TEST_F(TemporaryFileTest, OwnFileIsOpenedOnlyAsARegularFile) {
+  if (geteuid() != 0) GTEST_SKIP() << "links of another account are made as root";
   const Planted plants[] = {
-      {"a symbolic link", [] { ASSERT_EQ(symlink("elsewhere/victim", "TARV.CFG"), 0); }},
+      {"another account's link",
+       [] {
+         ASSERT_EQ(symlink("elsewhere/victim", "TARV.CFG"), 0);
+         ASSERT_EQ(lchown("TARV.CFG", 1234, 1234), 0);
+       }},
       {"a dangling link", [] { ASSERT_EQ(symlink("elsewhere/made-by-root", "TARV.CFG"), 0); }},
       {"a FIFO", [] { ASSERT_EQ(mkfifo("TARV.CFG", 0666), 0); }},
       {"a socket", [] { ASSERT_GE(MakeSocketAt("TARV.CFG"), 0); }},

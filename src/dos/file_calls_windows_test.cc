@@ -92,16 +92,36 @@ void WriteTemporary(const std::string& bytes) {
   SyncBinary(gFile, kPlace);
 }
 
+// Hidden and system stay as the old file had them; the archive mark is set
+// whatever the old file had, so a backup by the mark takes the new file.
 TEST_F(WindowsFileCalls, ReplacementTakesThePromptFilesPlaceAndMarks) {
-  WriteFileBytes("WCTEXT.DAT", "old");
-  Mark("WCTEXT.DAT", FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE);
-  WriteTemporary("new");
-  MatchModeAndOwner(gFile, "WCTEXT.DAT", kPlace);
-  ReplaceFileAtomically(gFile, "WCTEXT.DAT", kPlace);
-  CloseBinary(gFile, kPlace);
-  EXPECT_EQ(ReadFileBytes("WCTEXT.DAT"), "new");
-  EXPECT_NE(Attributes("WCTEXT.DAT") & FILE_ATTRIBUTE_HIDDEN, 0u);
-  EXPECT_EQ(Attributes("TARVPRO.TMP"), INVALID_FILE_ATTRIBUTES);
+  constexpr DWORD kMarks = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
+                           FILE_ATTRIBUTE_READONLY;
+  const struct {
+    DWORD old;
+    DWORD wanted;
+  } cases[] = {
+      {FILE_ATTRIBUTE_NORMAL, FILE_ATTRIBUTE_ARCHIVE},
+      {FILE_ATTRIBUTE_ARCHIVE, FILE_ATTRIBUTE_ARCHIVE},
+      {FILE_ATTRIBUTE_HIDDEN, FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE},
+      {FILE_ATTRIBUTE_SYSTEM, FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE},
+      {FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE,
+       FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "old marks " << std::hex << c.old);
+    WriteFileBytes("WCTEXT.DAT", "old");
+    Mark("WCTEXT.DAT", c.old);
+    WriteTemporary("new");
+    MatchModeAndOwner(gFile, "WCTEXT.DAT", kPlace);
+    ReplaceFileAtomically(gFile, "WCTEXT.DAT", kPlace);
+    CloseBinary(gFile, kPlace);
+    EXPECT_EQ(ReadFileBytes("WCTEXT.DAT"), "new");
+    EXPECT_EQ(Attributes("WCTEXT.DAT") & kMarks, c.wanted);
+    EXPECT_EQ(Attributes("TARVPRO.TMP"), INVALID_FILE_ATTRIBUTES);
+    Mark("WCTEXT.DAT", FILE_ATTRIBUTE_NORMAL);
+    ASSERT_TRUE(DeleteFileA("WCTEXT.DAT"));
+  }
   // Without a prompt file the temporary file simply takes the name.
   WriteTemporary("first");
   MatchModeAndOwner(gFile, "TCTEXT.DAT", kPlace);

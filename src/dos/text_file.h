@@ -16,23 +16,31 @@ struct TextFile {
   std::string name;
   char buffer[kTextBufferSize] = {};
   std::size_t used = 0;
-  // Where the file last ended at a line end of this run's (or where it ended
-  // when opened), and how many bytes of a line this run wrote out after it.
-  std::int64_t wholeLinesEnd = 0;
-  std::int64_t partLineBytes = 0;
+  // The start of a line that an earlier flush of the buffer held back, so
+  // that every write to the file carries whole lines only.
+  std::string carried;
+  // The end-of-file mark near the end is looked for and cut at the first
+  // write, not at the open: a run that writes nothing changes nothing.
+  bool tailToCheck = false;
 };
 
-// Both opens refuse a symbolic link, or anything but a regular file, at the
-// name with error 5, and every write goes to the file's end at that moment.
+// Both opens refuse, with error 5, anything at the name but a regular file
+// with one link, or a symbolic link of the running user's own that leads to
+// one; every write goes to the file's end at that moment.
 // Opens an existing file for appending: when its last 128 bytes (the whole
-// file if shorter) hold a byte 26, the file is cut at the first such byte.
+// file if shorter) hold a byte 26 at the first write, the file is cut at the
+// first such byte before the write.
 void AppendText(TextFile& file, const std::string& name, ErrorPlace place);
-// Creates the file empty (emptying an existing one) for writing.
+// Creates the file new, exclusively, for writing; if another process made it
+// meanwhile, it is opened for appending as AppendText does instead (on
+// Windows an existing file is emptied).
 void RewriteText(TextFile& file, const std::string& name, ErrorPlace place);
-// Puts the bytes and a carriage return and line feed into the buffer; a full
-// buffer is written out. A write the disk does not take whole is error 101,
-// after the file is cut back to its last line end (or to where it ended when
-// opened), so it never ends in a torn line.
+// Puts the bytes and a carriage return and line feed into the buffer. A full
+// buffer is written out up to its last line end, in one write, so lines that
+// other processes add at the same time never come between the parts of one
+// of this file's lines; the rest waits for the next flush. A write the disk
+// does not take whole is error 101, after the bytes it stored are cut off
+// again, so the file never ends in a torn line.
 void WriteTextLine(TextFile& file, std::string_view line, ErrorPlace place);
 // Writes out what the buffer holds and closes the file.
 void CloseText(TextFile& file, ErrorPlace place);

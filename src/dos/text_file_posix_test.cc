@@ -30,12 +30,14 @@ class TextFileTest : public testing::Test {
   ScopedTempDir dir_;
 };
 
+// The mark is cut at the first write, not at the open, so that a run that
+// stops before it writes anything leaves the log as it was.
 TEST_F(TextFileTest, AppendCutsAtTheFirstMarkInTheLast128Bytes) {
   const std::string head(200, 'h');
   const struct {
     const char* what;
     std::string before;
-    std::string after;  // what is left once the file is opened
+    std::string after;  // what is left once something is written
   } cases[] = {
       {"mark at the very end", "line\r\n\x1a", "line\r\n"},
       {"first of two marks wins", "ab\x1a" "cd\x1a" "ef", "ab"},
@@ -52,7 +54,10 @@ TEST_F(TextFileTest, AppendCutsAtTheFirstMarkInTheLast128Bytes) {
   for (const auto& c : cases) {
     WriteFileBytes("TARVLOG.LOG", c.before);
     AppendText(gLog, "TARVLOG.LOG", kPlace);
-    EXPECT_EQ(ReadFileBytes("TARVLOG.LOG"), c.after) << c.what;
+    CloseText(gLog, kPlace);
+    EXPECT_EQ(ReadFileBytes("TARVLOG.LOG"), c.before) << c.what << ": nothing written, nothing cut";
+    AppendText(gLog, "TARVLOG.LOG", kPlace);
+    EXPECT_EQ(ReadFileBytes("TARVLOG.LOG"), c.before) << c.what;
     WriteTextLine(gLog, "new", kPlace);
     CloseText(gLog, kPlace);
     EXPECT_EQ(ReadFileBytes("TARVLOG.LOG"), c.after + "new\r\n") << c.what;
@@ -78,31 +83,36 @@ TEST_F(TextFileTest, LinesWaitInTheBufferUntilItIsFullOrClosed) {
     expected += line + "\r\n";
   }
   EXPECT_EQ(ReadFileBytes("TARVLOG.LOG"), "");
-  WriteTextLine(gLog, line, kPlace);  // fills the buffer: 128 bytes go out
+  WriteTextLine(gLog, line, kPlace);  // fills the buffer: its whole lines go out
   expected += line + "\r\n";
-  EXPECT_EQ(ReadFileBytes("TARVLOG.LOG"), expected.substr(0, 128));
+  EXPECT_EQ(ReadFileBytes("TARVLOG.LOG"), expected.substr(0, 126));
   CloseText(gLog, kPlace);
   EXPECT_EQ(ReadFileBytes("TARVLOG.LOG"), expected);
   EXPECT_EQ(gLog.fd, -1);
 }
 
-TEST_F(TextFileTest, LineLongerThanTheBufferGoesOutInPieces) {
+// Only whole lines go out, so a line longer than the buffer waits whole.
+TEST_F(TextFileTest, LineLongerThanTheBufferGoesOutWhole) {
   RewriteText(gLog, "TARVLOG.LOG", kPlace);
   const std::string line(300, 'L');
   WriteTextLine(gLog, line, kPlace);
-  EXPECT_EQ(ReadFileBytes("TARVLOG.LOG"), std::string(256, 'L'));
+  EXPECT_EQ(ReadFileBytes("TARVLOG.LOG"), "");
+  WriteTextLine(gLog, "next", kPlace);
+  EXPECT_EQ(ReadFileBytes("TARVLOG.LOG"), "");
   CloseText(gLog, kPlace);
-  EXPECT_EQ(ReadFileBytes("TARVLOG.LOG"), line + "\r\n");
+  EXPECT_EQ(ReadFileBytes("TARVLOG.LOG"), line + "\r\nnext\r\n");
 }
 
-TEST_F(TextFileTest, RewriteEmptiesAnExistingFile) {
-  WriteFileBytes("TARVLOG.LOG", "old lines\r\n");
+// The log is created exclusively: a file that another run made between the
+// look and the create is added to, never emptied.
+TEST_F(TextFileTest, RewriteAddsToAFileMadeMeanwhile) {
+  WriteFileBytes("TARVLOG.LOG", "old lines\r\n\x1a");
   RewriteText(gLog, "tarvlog.log", kPlace);
-  EXPECT_EQ(ReadFileBytes("TARVLOG.LOG"), "");
+  EXPECT_EQ(ReadFileBytes("TARVLOG.LOG"), "old lines\r\n\x1a");
   WriteTextLine(gLog, "fresh", kPlace);
   CloseText(gLog, kPlace);
   EXPECT_EQ(DirectoryEntries(), std::vector<std::string>{"TARVLOG.LOG"});
-  EXPECT_EQ(ReadFileBytes("TARVLOG.LOG"), "fresh\r\n");
+  EXPECT_EQ(ReadFileBytes("TARVLOG.LOG"), "old lines\r\nfresh\r\n");
 }
 
 TEST_F(TextFileTest, OpeningAnOpenFileVariableWritesOutAndClosesItFirst) {
@@ -174,6 +184,7 @@ TEST_F(TextFileTest, FailedWriteCutsBackToTheLastWholeLineOfAnExistingLog) {
   outcome = RunWithFileSizeLimit(11 + 50, [] {
     AppendText(gLog, "TARVLOG.LOG", kPlace);
     WriteTextLine(gLog, std::string(200, 'c'), kPlace);
+    CloseText(gLog, kPlace);
   });
   EXPECT_EQ(outcome.exitCode, 101);
   EXPECT_EQ(ReadFileBytes("TARVLOG.LOG"), "no line end");
@@ -192,35 +203,58 @@ TEST_F(TextFileTest, WritesGoToTheCurrentEndSoOtherAppendersKeepTheirLines) {
   WriteTextLine(gLog, "mine", kPlace);
   CloseText(gLog, kPlace);
   close(other);
-  EXPECT_EQ(ReadFileBytes("TARVLOG.LOG"), "first\r\ntheirs 1\r\n" + std::string(128, 'm') + "theirs 2\r\n" +
-                                              "mm\r\nmine\r\n");
+  // The long line went out whole, after their second line, never torn.
+  EXPECT_EQ(ReadFileBytes("TARVLOG.LOG"),
+            "first\r\ntheirs 1\r\ntheirs 2\r\n" + std::string(130, 'm') + "\r\nmine\r\n");
 }
 
 // A failed write after another program's line does not cut that line away.
 TEST_F(TextFileTest, FailedWriteNeverCutsWhatAnotherProgramAdded) {
-  HaltOutcome outcome = RunWithFileSizeLimit(128 + 10 + 20, [] {
+  HaltOutcome outcome = RunWithFileSizeLimit(10 + 60, [] {
     RewriteText(gLog, "TARVLOG.LOG", kPlace);
-    WriteTextLine(gLog, std::string(130, 'm'), kPlace);  // 128 go out, mid-line
+    WriteTextLine(gLog, std::string(130, 'm'), kPlace);  // a full buffer, no line end: held
     const int other = open("TARVLOG.LOG", O_WRONLY | O_APPEND);
     if (other < 0 || write(other, "theirs\r\n\r\n", 10) != 10) _exit(90);
     close(other);
-    WriteTextLine(gLog, std::string(200, 'n'), kPlace);
+    WriteTextLine(gLog, std::string(200, 'n'), kPlace);  // 132 go out, 60 fit
   });
   EXPECT_EQ(outcome.exitCode, 101);
-  EXPECT_EQ(ReadFileBytes("TARVLOG.LOG"), std::string(128, 'm') + "theirs\r\n\r\n");
+  EXPECT_EQ(ReadFileBytes("TARVLOG.LOG"), "theirs\r\n\r\n");
+}
+
+// A link made by another account; as root, the test can make one.
+void ForeignLink(const char* target) {
+  ASSERT_EQ(symlink(target, "TARVLOG.LOG"), 0);
+  ASSERT_EQ(lchown("TARVLOG.LOG", 1234, 1234), 0);
 }
 
 // The log's name lies in a directory that others may write: a link there is
-// never written through, nor anything else that is not a regular file.
+// never written through (unless it is the running user's own, and leads to
+// a regular file), nor a second name of another file, nor anything else
+// that is not a regular file.
 TEST_F(TextFileTest, LinkOrSpecialFileAtTheLogsNameIsError5AndNothingIsWritten) {
+  if (geteuid() != 0) GTEST_SKIP() << "links of another account are made as root";
   mkdir("elsewhere", 0755);
   WriteFileBytes("elsewhere/victim", "precious\x1a");
+  WriteFileBytes("elsewhere/mine", "mine\r\n");
   const struct {
     const char* what;
     std::function<void()> plant;
   } plants[] = {
-      {"a symbolic link", [] { ASSERT_EQ(symlink("elsewhere/victim", "TARVLOG.LOG"), 0); }},
-      {"a dangling link", [] { ASSERT_EQ(symlink("elsewhere/made-by-root", "TARVLOG.LOG"), 0); }},
+      {"another account's link", [] { ForeignLink("elsewhere/victim"); }},
+      {"another account's dangling link", [] { ForeignLink("elsewhere/made-by-root"); }},
+      {"a dangling link of our own", [] { ASSERT_EQ(symlink("elsewhere/made-by-root", "TARVLOG.LOG"), 0); }},
+      {"our own link to another account's link",
+       [] {
+         ASSERT_EQ(symlink("victim", "elsewhere/relay"), 0);
+         ASSERT_EQ(lchown("elsewhere/relay", 1234, 1234), 0);
+         ASSERT_EQ(symlink("elsewhere/relay", "TARVLOG.LOG"), 0);
+       }},
+      {"a hard link", [] { ASSERT_EQ(link("elsewhere/victim", "TARVLOG.LOG"), 0); }},
+      {"our own link to a hard link", [] {
+         ASSERT_EQ(link("elsewhere/victim", "elsewhere/second"), 0);
+         ASSERT_EQ(symlink("elsewhere/second", "TARVLOG.LOG"), 0);
+       }},
       {"a FIFO", [] { ASSERT_EQ(mkfifo("TARVLOG.LOG", 0666), 0); }},
       {"a directory", [] { ASSERT_EQ(mkdir("TARVLOG.LOG", 0755), 0); }},
   };
@@ -239,9 +273,21 @@ TEST_F(TextFileTest, LinkOrSpecialFileAtTheLogsNameIsError5AndNothingIsWritten) 
       EXPECT_EQ(gLog.fd, -1) << planted.what;
     }
     EXPECT_EQ(ReadFileBytes("elsewhere/victim"), "precious\x1a") << planted.what;
-    EXPECT_EQ(DirectoryEntries("elsewhere"), std::vector<std::string>{"victim"}) << planted.what;
     std::filesystem::remove("TARVLOG.LOG");
+    std::filesystem::remove("elsewhere/relay");
+    std::filesystem::remove("elsewhere/second");
+    EXPECT_EQ(DirectoryEntries("elsewhere"), (std::vector<std::string>{"mine", "victim"})) << planted.what;
   }
+  // A link of the running user's own to a regular file is followed: one log
+  // kept for several directories.
+  ASSERT_EQ(symlink("elsewhere/mine", "TARVLOG.LOG"), 0);
+  AppendText(gLog, "TARVLOG.LOG", kPlace);
+  WriteTextLine(gLog, "through the link", kPlace);
+  CloseText(gLog, kPlace);
+  EXPECT_EQ(ReadFileBytes("elsewhere/mine"), "mine\r\nthrough the link\r\n");
+  struct stat st;
+  ASSERT_EQ(lstat("TARVLOG.LOG", &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
 }
 
 TEST_F(TextFileTest, StopLeavesWhatTheBufferHolds) {

@@ -85,10 +85,11 @@ TEST_F(ActivityLogTest, KeepsLinesInTheBufferUntilItIsFullOrClosed) {
   WriteLogLine(line);
   WriteLogLine(line);
   EXPECT_EQ(ReadFileBytes(kLogFileName), "");
-  // The third line fills the 128 bytes: exactly those reach the file.
+  // The third line fills the 128 bytes: the whole lines among them reach
+  // the file, the start of the third waits.
   WriteLogLine(line);
   const std::string all = line + "\r\n" + line + "\r\n" + line + "\r\n";
-  EXPECT_EQ(ReadFileBytes(kLogFileName), all.substr(0, 128));
+  EXPECT_EQ(ReadFileBytes(kLogFileName), all.substr(0, 124));
   CloseLog();
   EXPECT_EQ(ReadFileBytes(kLogFileName), all);
 }
@@ -111,8 +112,9 @@ TEST_F(ActivityLogTest, LosesTheBufferedLinesWhenTheProgramStops) {
     HaltProgram(5);
   });
   EXPECT_EQ(outcome.exitCode, 5);
-  // What the opening did stays (the mark is cut); the run's lines are gone.
-  EXPECT_EQ(ReadFileBytes(kLogFileName), "earlier run\r\n");
+  // Nothing was written, so nothing changed (the mark stays); the run's
+  // lines are gone.
+  EXPECT_EQ(ReadFileBytes(kLogFileName), "earlier run\r\n\x1A");
 
   // The next run of the log starts clean: nothing of the lost buffer.
   OpenLog();

@@ -32,6 +32,10 @@ void SleepWholeMs(int milliseconds);
 int ReadKeyBytes(int fd, unsigned char* buffer, std::size_t size, int timeoutMs,
                  unsigned& breaksSeen);
 
+// Whether fd is a terminal (or a console), whose keys come as a terminal
+// sends them, rather than a pipe or a file.
+bool IsTerminalInput(int fd);
+
 // Throws away what was typed but not yet read when fd is a terminal (or a
 // console); keys waiting in a pipe or a file are left alone.
 void DiscardTerminalInput(int fd);

@@ -26,7 +26,15 @@ struct OpenedFile {
 enum class OwnFileUse {
   kReadWrite,  // an existing file, read and written at the position
   kAppend,     // an existing file, read anywhere, every write at its end
-  kRewrite,    // created or emptied, every write at its end
+  kRewrite,    // created new (POSIX: exclusively; a file made meanwhile is
+               // opened as kAppend), every write at its end
+};
+
+// Which file an open descriptor is (POSIX: its device and inode), so that a
+// stop can tell whether a name still holds it.
+struct FileIdentity {
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
 };
 
 // No waiting: a directory that another run holds is refused at once.
@@ -35,13 +43,15 @@ inline constexpr int kClaimAtOnce = 0;
 struct FileCalls {
   // Opens an existing file for reading and writing. A file with the DOS
   // read-only mark cannot be opened this way (error 5), whoever asks; nor
-  // can anything but a regular file.
+  // can anything but a regular file, which is not opened even for a moment.
   int (*OpenExisting)(const std::string& path, OpenedFile& opened);
   // Opens one of the program's own files (the log, the configuration),
   // whose names someone else may have taken in a shared directory: never
-  // through a link and never anything but a regular file. Anything else at
-  // the name, or the read-only mark, is error 5 before the file is opened,
-  // emptied or created.
+  // through a link but one of the user's own as below, and never anything
+  // but a regular file; a file that is added to (kAppend, kRewrite) must
+  // have no second name (hard link). Anything else at the name, or the
+  // read-only mark, is error 5 before the file is opened, emptied or
+  // created.
   int (*OpenOwn)(const std::string& path, OwnFileUse use, OpenedFile& opened);
   // Makes a new, empty regular file at path for reading and writing, which
   // no one but this process has opened: whatever stands at the name, unless
@@ -50,8 +60,11 @@ struct FileCalls {
   // created exclusively without following links.
   int (*CreateFresh)(const std::string& path, OpenedFile& opened);
   // Error 5 unless path names nothing or a regular file without the
-  // read-only mark; a link is not followed but refused.
-  int (*RequireOwnFileOrNothing)(const std::string& path);
+  // read-only mark; a link is refused, unless it belongs to the user running
+  // the program and names a regular file (which then must be no link
+  // itself). target is the path to work on: path itself, or the file that
+  // such a link of the user's own names (on Windows always path).
+  int (*OwnFilePath)(const std::string& path, std::string& target);
 
   // Reads up to count bytes at the position; got is 0 at the end.
   int (*Read)(int fd, void* data, std::size_t count, std::size_t& got);
@@ -81,6 +94,11 @@ struct FileCalls {
   // descriptor; when model does not exist, the bits a newly created file
   // would have.
   int (*MatchModeAndOwner)(int fd, const std::string& name, const std::string& model);
+  // The same from the open file modelFd itself, never by name: the new file
+  // takes the mode and owner of the very file whose bytes it holds. A file
+  // system that keeps no modes or owners (FAT) is not an error for either:
+  // the file keeps what the mount gives it.
+  int (*MatchModeAndOwnerOf)(int fd, const std::string& name, int modelFd, const std::string& modelName);
   // Puts the finished file fd, named temporary and still open, in the place
   // of target in one atomic step that is on the disk when the call returns:
   // renamed over target, the directory synced. If temporary no longer names
@@ -98,6 +116,10 @@ struct FileCalls {
   // the process ends); claiming the directory already held is no change,
   // claiming another gives up the first.
   int (*ClaimDirectory)(const std::string& path, int waitMs);
+  // Error 5 unless the claim still holds (on POSIX systems: the lock file's
+  // name still holds the very file that is locked), asked just before a
+  // temporary file takes its target's place.
+  int (*RequireDirectoryClaim)();
   // Gives the claim up; nothing happens when none is held.
   void (*ReleaseDirectory)();
 
@@ -106,6 +128,12 @@ struct FileCalls {
   // write of what is left (false when nothing more can go out).
   std::int64_t (*OffsetAtStop)(int fd);
   bool (*WriteAtStop)(int fd, const void* data, std::size_t count);
+  // Which file fd is; false when the system cannot tell (then nothing is
+  // removed at a stop).
+  bool (*IdentityOf)(int fd, FileIdentity& identity);
+  // Removes the name path when it still holds the very file of that
+  // identity, ignoring failures.
+  void (*RemoveIfStillThereAtStop)(const char* path, const FileIdentity& identity);
 };
 
 // The system's own calls (platform/<system>/file_calls.cc).

@@ -13,7 +13,10 @@ bool IsBlank(std::uint8_t ch) { return ch == ' ' || ch == 0; }
 }  // namespace
 
 HeadlessDevice::HeadlessDevice(int outputFd, int inputFd, TextEncoding encoding)
-    : outputFd_(outputFd), inputFd_(inputFd), breaksSeen_(BreakSignalCount()) {
+    : outputFd_(outputFd),
+      inputFd_(inputFd),
+      breaksSeen_(BreakSignalCount()),
+      pcKeys_(!IsTerminalInput(inputFd)) {
   kind_.encoding = encoding;
 }
 
@@ -88,6 +91,26 @@ void HeadlessDevice::Finish(const ScreenModel& screen) {
 }
 
 int HeadlessDevice::ReadByte(int timeoutMs) {
+  if (!pcKeys_) return ReadInputByte(timeoutMs);
+  for (;;) {
+    if (!pipedKeys_.empty()) {
+      const int key = pipedKeys_.front();
+      pipedKeys_.pop_front();
+      return key;
+    }
+    const int got = ReadInputByte(timeoutMs);
+    if (got == kReadEndOfInput) {
+      EndPipedKeys(piped_, pipedKeys_);
+      if (pipedKeys_.empty()) return got;
+      continue;
+    }
+    // A time limit or a break ends the read; a byte held back stays held.
+    if (got < 0) return got;
+    FeedPipedByte(piped_, static_cast<std::uint8_t>(got), pipedKeys_);
+  }
+}
+
+int HeadlessDevice::ReadInputByte(int timeoutMs) {
   if (inputNext_ < inputLength_) return input_[inputNext_++];
   if (inputEnded_ || finished_) return kReadEndOfInput;
   int got = kReadTimeout;
@@ -119,6 +142,8 @@ void HeadlessDevice::DiscardInput() {
   // script's next answers, not a keyboard's type-ahead.
   inputLength_ = 0;
   inputNext_ = 0;
+  piped_.held.clear();
+  pipedKeys_.clear();
   DiscardTerminalInput(inputFd_);
 }
 

@@ -1,13 +1,17 @@
 // The console device without a terminal (a script, cron, CI): plain UTF-8
 // text on standard output without any escape sequence, and keys from
 // standard input, whose end acts as the break key so a script never hangs.
+// Keys from a pipe or a file are read byte by byte as PC keys (piped_keys.h);
+// a terminal's keys go through the console's terminal decoder.
 // A terminal without cursor addressing gets the same text in its encoding.
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <string>
 
+#include "platform/piped_keys.h"
 #include "platform/screen_device.h"
 #include "screen/screen_model.h"
 #include "screen/terminal_kind.h"
@@ -37,6 +41,7 @@ class HeadlessDevice : public ConsoleDevice {
   void ToneOff() override {}
 
   int ReadByte(int timeoutMs) override;
+  bool ReadsPcKeys() const override { return pcKeys_; }
   void DiscardInput() override;
 
   std::uint64_t NowMs() override;
@@ -47,6 +52,8 @@ class HeadlessDevice : public ConsoleDevice {
   // A snapshot unless this screen, as it stands, has been written already.
   void SnapshotIfChanged(const ScreenModel& screen);
   void WriteOut();
+  // The next byte of standard input, as ReadByte gives it without PC keys.
+  int ReadInputByte(int timeoutMs);
 
   int outputFd_;
   int inputFd_;
@@ -62,4 +69,7 @@ class HeadlessDevice : public ConsoleDevice {
   std::array<unsigned char, 256> input_{};
   std::size_t inputLength_ = 0;
   std::size_t inputNext_ = 0;
+  bool pcKeys_;  // standard input is not a terminal
+  PipedKeys piped_;
+  std::deque<int> pipedKeys_;  // decoded, not yet handed out
 };

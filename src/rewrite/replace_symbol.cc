@@ -89,15 +89,18 @@ struct Replacer {
   }
 };
 
+#ifdef __SSE2__
 // The starts, a bit each from from on, where the sift saw symbol 1 may
 // stand whole: each is compared whole and handed to the replacer. Kept out
-// of the sift's loop, which most texts never leave.
+// of the sift's loop, which most texts never leave. (A processor without
+// SSE2, which the 32-bit Windows build still serves, has no sift.)
 [[gnu::noinline]] void TakeSifted(Replacer& replacer, std::size_t from, std::uint32_t starts) {
   for (; starts != 0; starts &= starts - 1) {
     const std::size_t start = from + static_cast<std::size_t>(std::countr_zero(starts));
     if (HoldsWholeAt(replacer.text, replacer.count, start, replacer.search.symbol1)) replacer.AtWhole(start);
   }
 }
+#endif
 
 #ifdef __SSE2__
 // Sixteen starts at a time are sifted by four of symbol 1's characters, each

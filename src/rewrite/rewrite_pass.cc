@@ -92,9 +92,18 @@ void RewritePromptFile(const ProgressCadence& cadence) {
   // before it takes the prompt file's place, and it takes it in one step:
   // there is never a moment without a prompt file. It stays open through the
   // rename, so the rename can make sure it moves this very file.
-  MatchModeAndOwner(temporaryFile, promptName, kPlaceReplacePrompt);
+  // A stop before the replacement removes the temporary file again, so a
+  // disk it filled is free again; a stop at the replacement's place keeps
+  // it, so that its presence tells whether the rename was made.
+  KeepTemporaryAtStop(temporaryFile, true);
+  MatchModeAndOwnerOf(temporaryFile, promptFile, kPlaceReplacePrompt);
+  KeepTemporaryAtStop(temporaryFile, false);
   SyncBinary(temporaryFile, kPlaceSyncTemporary);
   CloseBinary(promptFile, kPlaceClosePrompt);
+  KeepTemporaryAtStop(temporaryFile, true);
+  // Someone who may write the directory could have swapped the lock file
+  // during the pass, letting another run in: then this one gives way.
+  RequireDirectoryClaim(kPlaceReplacePrompt);
   ReplaceFileAtomically(temporaryFile, promptName, kPlaceReplacePrompt);
   CloseBinary(temporaryFile, kPlaceCloseTemporary);
   ReleaseDirectory();

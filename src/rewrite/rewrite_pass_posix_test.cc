@@ -1,6 +1,8 @@
 #include "rewrite/rewrite_pass.h"
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -245,8 +247,8 @@ TEST_F(RewritePassTest, TheBreakKeyAtAStepOfTheMarkLeavesThePromptFileAlone) {
   HaltOutcome outcome = Pass();
   EXPECT_EQ(outcome.exitCode, 255);
   EXPECT_EQ(ReadFileBytes("WCTEXT.DAT"), kBefore);
-  // The break came at the first step, before any record was written.
-  EXPECT_EQ(ReadFileBytes(kTemporaryFileName), "");
+  // The run removes the temporary file it made.
+  EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(kTemporaryFileName)));
 }
 
 // A device that presses the break key while the step of the given record
@@ -263,9 +265,8 @@ class BreakAtStepDevice : public ScriptedConsoleDevice {
 };
 
 // The break at the mark of record k ends the run with the prompt file as it
-// was and TARVPRO.TMP holding exactly records 1 to k - 1, rewritten, even
-// when they were still in the file's buffer.
-TEST_F(RewritePassTest, TheBreakKeyLeavesTheRecordsWrittenBeforeItInTheTemporaryFile) {
+// was and no TARVPRO.TMP, wherever the pass was.
+TEST_F(RewritePassTest, TheBreakKeyRemovesTheTemporaryFileWhereverThePassWas) {
   const std::size_t records = 1200;  // three buffers and more
   const std::string before = Records(records, kLast);
   for (std::size_t step : {std::size_t{2}, std::size_t{408}, std::size_t{1000}, records}) {
@@ -279,7 +280,7 @@ TEST_F(RewritePassTest, TheBreakKeyLeavesTheRecordsWrittenBeforeItInTheTemporary
     HaltOutcome outcome = Pass();
     EXPECT_EQ(outcome.exitCode, 255);
     EXPECT_EQ(ReadFileBytes("WCTEXT.DAT"), before);
-    EXPECT_EQ(ReadFileBytes(kTemporaryFileName), Records(step - 1, kLastAfter));
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(kTemporaryFileName)));
   }
   StartScriptedConsole();
 }
@@ -361,7 +362,8 @@ TEST_F(RewritePassTest, AReadOnlyPromptFileStopsTheRunBeforeAnythingChanges) {
 // A disk that fills up during the pass: the write that is not taken whole
 // stops the run, and the prompt file is left as it was. The failing bytes
 // are reported at the write of the record they belong to, whether they went
-// out when the buffer filled or at the sync at the end.
+// out when the buffer filled or at the sync at the end. The run removes the
+// temporary file it made, so the disk it filled is free again.
 TEST_F(RewritePassTest, AFullDiskStopsTheRunWithError101AndKeepsThePromptFile) {
   const std::size_t records = 1000;  // more than two buffers
   const std::string before = Records(records, kLast);
@@ -374,10 +376,7 @@ TEST_F(RewritePassTest, AFullDiskStopsTheRunWithError101AndKeepsThePromptFile) {
     EXPECT_EQ(outcome.exitCode, 101);
     EXPECT_EQ(outcome.standardOutput, "Runtime error 101 at 0002:0005.\n");
     EXPECT_EQ(ReadFileBytes("WCTEXT.DAT"), before);
-    // What did go out is the start of the rewritten file, up to the limit.
-    const std::string written = ReadFileBytes(kTemporaryFileName);
-    EXPECT_EQ(written.size(), limit);
-    EXPECT_EQ(written, Records(records, kLastAfter).substr(0, written.size()));
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(kTemporaryFileName)));
   }
 }
 

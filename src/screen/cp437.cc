@@ -101,49 +101,55 @@ std::optional<std::uint8_t> UnicodeToCp437(char32_t codePoint) {
   }
 }
 
+Utf8Character FirstUtf8Character(std::string_view bytes) {
+  if (bytes.empty()) return {0, 0};
+  const auto lead = static_cast<std::uint8_t>(bytes[0]);
+  if (lead < 0x80) return {1, lead};
+  int length = 0;
+  char32_t codePoint = 0;
+  std::uint8_t low = 0x80;
+  std::uint8_t high = 0xBF;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+    codePoint = lead & 0x1F;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    codePoint = lead & 0x0F;
+    if (lead == 0xE0) low = 0xA0;
+    if (lead == 0xED) high = 0x9F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    codePoint = lead & 0x07;
+    if (lead == 0xF0) low = 0x90;
+    if (lead == 0xF4) high = 0x8F;
+  } else {
+    return {-1, 0};
+  }
+  for (int i = 1; i < length; ++i) {
+    if (static_cast<std::size_t>(i) >= bytes.size()) return {0, 0};
+    const auto next = static_cast<std::uint8_t>(bytes[static_cast<std::size_t>(i)]);
+    if (next < (i == 1 ? low : 0x80) || next > (i == 1 ? high : 0xBF)) return {-1, 0};
+    codePoint = (codePoint << 6) | (next & 0x3F);
+  }
+  return {length, codePoint};
+}
+
 std::optional<std::string> Utf8TextToCp437(std::string_view text) {
   std::string result;
   result.reserve(text.size());
   std::size_t at = 0;
   while (at < text.size()) {
-    const auto lead = static_cast<std::uint8_t>(text[at]);
-    if (lead < 0x80) {
-      result += static_cast<char>(lead);
+    const Utf8Character next = FirstUtf8Character(text.substr(at));
+    if (next.length <= 0) return std::nullopt;
+    if (next.length == 1) {
+      result += text[at];
       ++at;
       continue;
     }
-    // Well-formed sequences only: no overlong forms, no surrogates, nothing
-    // past U+10FFFF.
-    std::size_t length = 0;
-    char32_t codePoint = 0;
-    std::uint8_t low = 0x80;
-    std::uint8_t high = 0xBF;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-      length = 2;
-      codePoint = lead & 0x1F;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-      length = 3;
-      codePoint = lead & 0x0F;
-      if (lead == 0xE0) low = 0xA0;
-      if (lead == 0xED) high = 0x9F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-      length = 4;
-      codePoint = lead & 0x07;
-      if (lead == 0xF0) low = 0x90;
-      if (lead == 0xF4) high = 0x8F;
-    } else {
-      return std::nullopt;
-    }
-    if (at + length > text.size()) return std::nullopt;
-    for (std::size_t i = 1; i < length; ++i) {
-      const auto next = static_cast<std::uint8_t>(text[at + i]);
-      if (next < (i == 1 ? low : 0x80) || next > (i == 1 ? high : 0xBF)) return std::nullopt;
-      codePoint = (codePoint << 6) | (next & 0x3F);
-    }
-    std::optional<std::uint8_t> ch = UnicodeToCp437(codePoint);
+    std::optional<std::uint8_t> ch = UnicodeToCp437(next.codePoint);
     if (!ch) return std::nullopt;
     result += static_cast<char>(*ch);
-    at += length;
+    at += static_cast<std::size_t>(next.length);
   }
   return result;
 }

@@ -15,6 +15,17 @@ char32_t Cp437CodePoint(std::uint8_t ch);
 // The code page 437 byte of a Unicode code point, if it has one.
 std::optional<std::uint8_t> UnicodeToCp437(char32_t codePoint);
 
+// The UTF-8 character at the start of bytes, checked as well-formed (no
+// overlong forms, no surrogates, nothing past U+10FFFF): length is its byte
+// count when it is whole; 0 when bytes stop inside a character that may still
+// be whole with the bytes to come; -1 when its first byte starts none that
+// is well-formed (a plain ASCII byte is a character of length 1).
+struct Utf8Character {
+  int length = 0;
+  char32_t codePoint = 0;
+};
+Utf8Character FirstUtf8Character(std::string_view bytes);
+
 // A text typed on a UTF-8 terminal in code page 437: each character as its
 // byte (codes below 128 as they are). Nothing when the text is not
 // well-formed UTF-8 or holds a character the code page lacks.

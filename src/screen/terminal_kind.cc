@@ -124,6 +124,14 @@ TerminalKind ChooseTerminalKind(const TerminalFacts& facts) {
     xterm.leaveLineDrawing = "\x1b(B";
     xterm.keypadOn = "\x1b[?1h\x1b=";
     xterm.keypadOff = "\x1b[?1l\x1b>";
+    xterm.autoMargins = true;
+    xterm.deferredWrap = true;
+    xterm.eraseInColor = true;
+    xterm.enterInsert = "\x1b[4h";
+    xterm.leaveInsert = "\x1b[4l";
+    xterm.insertOne = "\x1b[1@";
+    xterm.eraseToLineEnd = "\x1b[K";
+    xterm.eraseTwo = "\x1b[2X";
     if (xterm.term == "dumb") xterm.term.clear();
     return ChooseTerminalKind(xterm);
   }
@@ -156,6 +164,16 @@ TerminalKind ChooseTerminalKind(const TerminalFacts& facts) {
                                     : ColorDepth::kNone;
   kind.keypadOn = facts.keypadOn;
   kind.keypadOff = facts.keypadOff;
+  kind.wrapsAtOnce = facts.autoMargins && !facts.deferredWrap;
+  kind.eraseInColor = facts.eraseInColor;
+  // Insert mode is of use only when it can be left again.
+  if (!facts.enterInsert.empty() && !facts.leaveInsert.empty()) {
+    kind.enterInsert = facts.enterInsert;
+    kind.leaveInsert = facts.leaveInsert;
+  }
+  kind.insertOne = facts.insertOne;
+  kind.eraseToLineEnd = facts.eraseToLineEnd;
+  kind.eraseTwo = facts.eraseTwo;
   if (!facts.enterLineDrawing.empty() && !facts.leaveLineDrawing.empty()) {
     // acsc holds pairs: the VT100 name, then what this terminal sends for it.
     std::array<char, 128> byName{};

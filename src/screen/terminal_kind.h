@@ -40,6 +40,17 @@ struct TerminalFacts {
   std::string leaveLineDrawing;   // rmacs
   std::string keypadOn;           // smkx
   std::string keypadOff;          // rmkx
+  // The right margin: am (writing the last column moves the cursor on),
+  // xenl (it waits there until the next character), bce (an erase takes
+  // the colours in use).
+  bool autoMargins = true;
+  bool deferredWrap = true;
+  bool eraseInColor = false;
+  std::string enterInsert;        // smir
+  std::string leaveInsert;        // rmir
+  std::string insertOne;          // ich1, or ich for one character
+  std::string eraseToLineEnd;     // el
+  std::string eraseTwo;           // ech for two characters
 };
 
 struct TerminalKind {
@@ -56,6 +67,18 @@ struct TerminalKind {
   std::string leaveLineDrawing;
   std::string keypadOn;
   std::string keypadOff;
+  // Writing the last column moves the cursor to the next row at once, and
+  // in the last row scrolls the screen (am without xenl: ansi, pcansi,
+  // cons25, the DOS-style BBS terminals). The screen's bottom-right cell is
+  // then placed by inserting it, or left to an erase.
+  bool wrapsAtOnce = false;
+  bool eraseInColor = false;
+  std::string enterInsert;
+  std::string leaveInsert;
+  std::string insertOne;
+  std::string eraseToLineEnd = "\x1b[K";
+  // Erases the UTF-8 probe's character; empty: it is overwritten by blanks.
+  std::string eraseTwo;
 };
 
 // The codeset part of a locale name, upper-cased without '-' and '_'

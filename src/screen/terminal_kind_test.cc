@@ -129,6 +129,55 @@ TEST(TerminalKind, EncodingAndColoursFromTheFacts) {
   }
 }
 
+// Whether the last column wraps at once, and what the kind may use to place
+// the bottom-right cell and to erase the probe's character.
+TEST(TerminalKind, TheRightMarginAndWhatPlacesTheLastCell) {
+  struct Case {
+    const char* what;
+    TerminalFacts facts;
+    bool wrapsAtOnce;
+    const char* insertOne;
+    const char* enterInsert;
+    const char* eraseTwo;
+  };
+  TerminalFacts xterm = Xterm256("en_US.UTF-8");
+  xterm.enterInsert = "\x1b[4h";
+  xterm.leaveInsert = "\x1b[4l";
+  xterm.insertOne = "\x1b[1@";
+  xterm.eraseTwo = "\x1b[2X";
+  TerminalFacts ansi = Screen("");
+  ansi.term = "ansi";
+  ansi.deferredWrap = false;
+  ansi.insertOne = "\x1b[1@";
+  ansi.eraseTwo = "\x1b[2X";
+  TerminalFacts pcansi = ansi;
+  pcansi.term = "pcansi";
+  pcansi.insertOne.clear();
+  pcansi.eraseTwo.clear();
+  TerminalFacts halfInsertMode = pcansi;  // smir without rmir is no use
+  halfInsertMode.enterInsert = "\x1b[4h";
+  TerminalFacts noMargins = pcansi;  // neither wraps nor scrolls at the edge
+  noMargins.autoMargins = false;
+  TerminalFacts missing;
+  missing.term = "syncterm";
+  const Case cases[] = {
+      {"xterm waits at the margin", xterm, false, "\x1b[1@", "\x1b[4h", "\x1b[2X"},
+      {"ansi wraps at once, has ich", ansi, true, "\x1b[1@", "", "\x1b[2X"},
+      {"pcansi wraps at once, has nothing", pcansi, true, "", "", ""},
+      {"insert mode without its end", halfInsertMode, true, "", "", ""},
+      {"no automatic margins", noMargins, false, "", "", ""},
+      {"missing entry as xterm", missing, false, "\x1b[1@", "\x1b[4h", "\x1b[2X"},
+  };
+  for (const Case& c : cases) {
+    TerminalKind kind = ChooseTerminalKind(c.facts);
+    EXPECT_EQ(kind.wrapsAtOnce, c.wrapsAtOnce) << c.what;
+    EXPECT_EQ(kind.insertOne, c.insertOne) << c.what;
+    EXPECT_EQ(kind.enterInsert, c.enterInsert) << c.what;
+    EXPECT_EQ(kind.leaveInsert.empty(), kind.enterInsert.empty()) << c.what;
+    EXPECT_EQ(kind.eraseTwo, c.eraseTwo) << c.what;
+  }
+}
+
 TEST(TerminalKind, TheProbeSettlesTheEncoding) {
   TerminalKind kind = ChooseTerminalKind(Xterm256("C"));
   SettleProbe(kind, true);

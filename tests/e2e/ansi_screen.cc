@@ -118,6 +118,7 @@ static void ColorsOf(const SgrState& state, CapturedCell& cell) {
   cell.foreground = fg;
   cell.background = bg;
   cell.blink = state.blink;
+  cell.terminalColors = state.foreground < 0 && state.background < 0 && !state.bold && !state.reverse;
 }
 
 // Bytes of one UTF-8 character starting with lead byte ch.

@@ -15,6 +15,7 @@ struct CapturedCell {
   int background = 0;
   bool blink = false;
   bool written = false;  // false where the capture had no character (never written or erased)
+  bool terminalColors = true;  // shown in the terminal's own colours (no SGR colour set)
 };
 
 struct CapturedScreen {

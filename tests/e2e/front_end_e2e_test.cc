@@ -36,6 +36,15 @@ TEST_F(FrontEndInTerminal, NoArgumentsShowBannerThenUsageAndLogNothing) {
   }
   for (int row = 9; row <= 25; ++row) EXPECT_EQ(CapturedRowTrimmed(screen, row), "") << "row " << row;
   EXPECT_EQ(ColorRuns(screen, 4, 1, 66), "7/0*66");
+  // The PC's ordinary text before the first clear is shown in the
+  // terminal's own colours, so a light theme shows it dark on light.
+  for (int row : {2, 4, 8}) {
+    const int end = static_cast<int>(CapturedRowTrimmed(screen, row).size());
+    for (int column = 1; column <= end; ++column) {
+      ASSERT_TRUE(CapturedCellAt(screen, column, row).terminalColors)
+          << "column " << column << " of row " << row << ": " << screen.rawLines[static_cast<std::size_t>(row - 1)];
+    }
+  }
   EXPECT_EQ(DirectoryEntries(dir.path()), std::vector<std::string>{"TARV.CFG"});
 }
 

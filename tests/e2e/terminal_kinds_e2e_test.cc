@@ -54,8 +54,8 @@ const std::string kBoxUtf8 = "\xE2\x95\x94\xE2\x95\x90\xE2\x95\x90";  // ╔═�
 const std::string kBoxCp437 = "\xC9\xCD\xCD";
 const std::string kWhiteOnBlue16 = "\x1b[0;97;44m";
 const std::string kWhiteOnBlue8 = "\x1b[0;1;37;44m";
-// The banner in light grey on the terminal's own background.
-const std::string kBanner = "\x1b[0;37;49mTARV PRO Version 2.10";
+// The banner, ordinary text, in the terminal's own colours.
+const std::string kBanner = "\x1b[0;39;49mTARV PRO Version 2.10";
 const std::string kKeypadOn = "\x1b[?1h\x1b=";
 const std::string kKeypadOff = "\x1b[?1l\x1b>";
 const std::string kProbe = "\x1b[6n";
@@ -64,7 +64,7 @@ INSTANTIATE_TEST_SUITE_P(
     Kinds, TerminalKindsInTerminal,
     testing::Values(
         KindCase{"Utf8Xterm", {"TERM=xterm-256color", "LC_ALL=en_US.UTF-8"}, true,
-                 {kBoxUtf8, kWhiteOnBlue16, kBanner, kKeypadOn, kKeypadOff}, {kProbe, ";40mTARV"}, false},
+                 {kBoxUtf8, kWhiteOnBlue16, kBanner, kKeypadOn, kKeypadOff}, {kProbe, ";40mTARV", ";37;49mTARV"}, false},
         // No codeset named: the terminal is asked, and tmux takes UTF-8
         // whether its own terminal does or not.
         KindCase{"LocaleCAskedAndUtf8", {"TERM=screen", "LC_ALL=C"}, false,
@@ -79,9 +79,13 @@ INSTANTIATE_TEST_SUITE_P(
         // No line-drawing set and no colours: plain ASCII frames.
         KindCase{"Latin1AsciiMonochrome", {"TERM=sun", "LC_ALL=fr_FR.ISO-8859-1"}, true,
                  {"+-----", "|         File:|", "####", "Status: Completed!"}, {"\x1b[0;", "\x0e"}, true},
-        // Code page 437 terminals get the code page itself.
+        // Code page 437 terminals get the code page itself. Both wrap as
+        // soon as the last column is written: ansi gets the bottom-right
+        // cell inserted (ich), pcansi, which cannot insert, gets it erased.
         KindCase{"Cp437ByName", {"TERM=ansi", "LC_ALL=en_US.UTF-8"}, true,
-                 {kBoxCp437, "File:\xB3", "\xDB\xDB\xDB", kWhiteOnBlue8}, {"\xE2\x95", kProbe}, false},
+                 {kBoxCp437, "File:\xB3", "\xDB\xDB\xDB", kWhiteOnBlue8, "\x1b[1@"}, {"\xE2\x95", kProbe}, false},
+        KindCase{"Cp437Pcansi", {"TERM=pcansi", "LC_ALL=en_US.UTF-8"}, true,
+                 {kBoxCp437, kWhiteOnBlue8, "\x1b[K"}, {"\x1b[1@", kProbe}, false},
         KindCase{"Cp437ByLocale", {"TERM=xterm-256color", "LC_ALL=en_US.IBM437"}, true,
                  {kBoxCp437, kWhiteOnBlue16}, {"\xE2\x95"}, false},
         // No terminfo entry (SyncTERM's is not in ncurses): colours as xterm.

@@ -155,7 +155,8 @@ TEST_F(WindowsProgramInTerminal, HiddenPromptFileIsNotFound) {
 }
 
 // With standard output a pipe there is no console to paint: the text is
-// the Linux build's own headless text, byte for byte.
+// the Linux build's own headless text, and the rewritten file and the log
+// are the Linux build's, byte for byte.
 TEST(WindowsProgramHeadless, OutputToAPipeIsTheLinuxBuildsText) {
   ScopedTempDir dir;
   WriteConfigFile();
@@ -170,7 +171,9 @@ TEST(WindowsProgramHeadless, OutputToAPipeIsTheLinuxBuildsText) {
   windowsCommand.insert(windowsCommand.end(), args.begin(), args.end());
   const ProcessResult windows = RunUnderWine(windowsCommand, options);
   EXPECT_EQ(windows.exitCode, 0);
-  EXPECT_EQ(ReadFileBytes("TCTEXT.DAT"), ExpectedRewrite(original, "@0E@", "@0C@"));
+  const std::string windowsRewrite = ReadFileBytes("TCTEXT.DAT");
+  const std::string windowsLog = ReadFileBytes("TARVLOG.LOG");
+  EXPECT_EQ(windowsRewrite, ExpectedRewrite(original, "@0E@", "@0C@"));
 
   ScopedTempDir twin;
   WriteFileBytes("TARV.CFG", config);
@@ -183,6 +186,9 @@ TEST(WindowsProgramHeadless, OutputToAPipeIsTheLinuxBuildsText) {
   const ProcessResult linuxRun = RunProcess(linuxCommand, linuxOptions);
   EXPECT_EQ(linuxRun.exitCode, 0);
 
+  // The same rewrite and the same log, byte for byte.
+  EXPECT_EQ(windowsRewrite, ReadFileBytes("TCTEXT.DAT"));
+  EXPECT_EQ(windowsLog, ReadFileBytes("TARVLOG.LOG"));
   EXPECT_EQ(windows.standardOutput, linuxRun.standardOutput);
   EXPECT_NE(windows.standardOutput.find("Tctext Module Loaded"), std::string::npos) << windows.standardOutput;
   EXPECT_EQ(windows.standardOutput.find('\x1b'), std::string::npos);

@@ -67,9 +67,10 @@ int CreateFresh(const std::string& path, OpenedFile& opened) {
   return Opened(Below().CreateFresh(path, opened), path, opened);
 }
 
-int RequireOwn(const std::string& path) {
+int OwnFilePath(const std::string& path, std::string& target) {
+  target = path;
   if (const int err = Answer(FileCallKind::kRequireOwn, path)) return err;
-  return Below().RequireOwnFileOrNothing(path);
+  return Below().OwnFilePath(path, target);
 }
 
 int Read(int fd, void* data, std::size_t count, std::size_t& got) {
@@ -136,6 +137,11 @@ int MatchModeAndOwner(int fd, const std::string& name, const std::string& model)
   return Below().MatchModeAndOwner(fd, name, model);
 }
 
+int MatchModeAndOwnerOf(int fd, const std::string& name, int modelFd, const std::string& modelName) {
+  if (const int err = Answer(FileCallKind::kModes, name)) return err;
+  return Below().MatchModeAndOwnerOf(fd, name, modelFd, modelName);
+}
+
 int Replace(int fd, const std::string& temporary, const std::string& target, const std::string& oldSpelling) {
   if (const int err = Answer(FileCallKind::kReplace, temporary)) return err;
   return Below().Replace(fd, temporary, target, oldSpelling);
@@ -146,16 +152,27 @@ int ClaimDirectory(const std::string& path, int waitMs) {
   return Below().ClaimDirectory(path, waitMs);
 }
 
+int RequireDirectoryClaim() {
+  if (const int err = Answer(FileCallKind::kClaimCheck, std::string())) return err;
+  return Below().RequireDirectoryClaim();
+}
+
 void ReleaseDirectory() { Below().ReleaseDirectory(); }
 
 std::int64_t OffsetAtStop(int fd) { return Below().OffsetAtStop(fd); }
 
 bool WriteAtStop(int fd, const void* data, std::size_t count) { return Below().WriteAtStop(fd, data, count); }
 
+bool IdentityOf(int fd, FileIdentity& identity) { return Below().IdentityOf(fd, identity); }
+
+void RemoveIfStillThereAtStop(const char* path, const FileIdentity& identity) {
+  Below().RemoveIfStillThereAtStop(path, identity);
+}
+
 constexpr FileCalls kFaultyCalls{
-    OpenExisting, OpenOwn, CreateFresh, RequireOwn, Read, Write, ReadAt, Size, Seek, Cut, Sync,
-    StartWritingOut, Close, MatchModeAndOwner, Replace, ClaimDirectory, ReleaseDirectory,
-    OffsetAtStop, WriteAtStop,
+    OpenExisting, OpenOwn, CreateFresh, OwnFilePath, Read, Write, ReadAt, Size, Seek, Cut, Sync,
+    StartWritingOut, Close, MatchModeAndOwner, MatchModeAndOwnerOf, Replace, ClaimDirectory,
+    RequireDirectoryClaim, ReleaseDirectory, OffsetAtStop, WriteAtStop, IdentityOf, RemoveIfStillThereAtStop,
 };
 
 }  // namespace
@@ -178,6 +195,7 @@ const char* FileCallKindName(FileCallKind kind) {
     case FileCallKind::kModes: return "modes";
     case FileCallKind::kReplace: return "replace";
     case FileCallKind::kClaim: return "claim";
+    case FileCallKind::kClaimCheck: return "claim still held";
   }
   return "?";
 }

@@ -29,6 +29,7 @@ enum class FileCallKind {
   kModes,
   kReplace,
   kClaim,
+  kClaimCheck,
 };
 
 const char* FileCallKindName(FileCallKind kind);

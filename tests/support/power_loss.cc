@@ -120,7 +120,7 @@ int CreateFresh(const std::string& path, OpenedFile& opened) {
   return 0;
 }
 
-int RequireOwn(const std::string& path) { return Below().RequireOwnFileOrNothing(path); }
+int OwnFilePath(const std::string& path, std::string& target) { return Below().OwnFilePath(path, target); }
 
 int Read(int fd, void* data, std::size_t count, std::size_t& got) { return Below().Read(fd, data, count, got); }
 
@@ -184,6 +184,10 @@ int MatchModeAndOwner(int fd, const std::string& name, const std::string& model)
   return Below().MatchModeAndOwner(fd, name, model);
 }
 
+int MatchModeAndOwnerOf(int fd, const std::string& name, int modelFd, const std::string& modelName) {
+  return Below().MatchModeAndOwnerOf(fd, name, modelFd, modelName);
+}
+
 // The replacement as its contract has it: the rename, the directory's
 // sync, and the removal of an old spelling with another sync.
 int Replace(int fd, const std::string& temporary, const std::string& target, const std::string& oldSpelling) {
@@ -209,6 +213,8 @@ int Replace(int fd, const std::string& temporary, const std::string& target, con
 
 int ClaimDirectory(const std::string& path, int waitMs) { return Below().ClaimDirectory(path, waitMs); }
 
+int RequireDirectoryClaim() { return Below().RequireDirectoryClaim(); }
+
 void ReleaseDirectory() { Below().ReleaseDirectory(); }
 
 std::int64_t OffsetAtStop(int fd) { return Below().OffsetAtStop(fd); }
@@ -220,10 +226,19 @@ bool WriteAtStop(int fd, const void* data, std::size_t count) {
   return whole;
 }
 
+bool IdentityOf(int fd, FileIdentity& identity) { return Below().IdentityOf(fd, identity); }
+
+// The removal at a stop: the name goes, as a cut may undo until the
+// directory is synced.
+void RemoveIfStillThereAtStop(const char* path, const FileIdentity& identity) {
+  Below().RemoveIfStillThereAtStop(path, identity);
+  Remove(path);
+}
+
 constexpr FileCalls kRecordingCalls{
-    OpenExisting, OpenOwn, CreateFresh, RequireOwn, Read, Write, ReadAt, Size, Seek, Cut, Sync,
-    StartWritingOut, Close, MatchModeAndOwner, Replace, ClaimDirectory, ReleaseDirectory,
-    OffsetAtStop, WriteAtStop,
+    OpenExisting, OpenOwn, CreateFresh, OwnFilePath, Read, Write, ReadAt, Size, Seek, Cut, Sync,
+    StartWritingOut, Close, MatchModeAndOwner, MatchModeAndOwnerOf, Replace, ClaimDirectory,
+    RequireDirectoryClaim, ReleaseDirectory, OffsetAtStop, WriteAtStop, IdentityOf, RemoveIfStillThereAtStop,
 };
 
 DirectoryImage Image(const DiskModel& model, const std::map<std::string, std::size_t>& entries, bool current) {

@@ -65,6 +65,9 @@ bool PathExists(const std::string& name) {
 std::vector<std::string> DirectoryEntries(const std::string& dir) {
   std::vector<std::string> names;
   for (const auto& entry : fs::directory_iterator(dir)) {
+    // The claim's lock file stays in every directory a run has claimed, as
+    // the README says; the tests of the claim look at it themselves.
+    if (entry.path().filename() == "TARVPRO.LCK") continue;
     names.push_back(entry.path().filename().string());
   }
   std::sort(names.begin(), names.end());

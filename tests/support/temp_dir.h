@@ -23,4 +23,5 @@ void WriteFileBytes(const std::string& name, const std::string& bytes);
 std::string ReadFileBytes(const std::string& name);
 bool PathExists(const std::string& name);
 // Names in the current directory, sorted, without "." and "..".
+// (TARVPRO.LCK, the lock file of the directory claim, left out.)
 std::vector<std::string> DirectoryEntries(const std::string& dir = ".");

@@ -111,6 +111,8 @@ void WriteMessage(int fd, std::string_view bytes) {
   }
 }
 
+bool IsTerminalInput(int fd) { return fd >= 0 && isatty(fd) == 1; }
+
 void DiscardTerminalInput(int fd) {
   if (isatty(fd) == 1) tcflush(fd, TCIFLUSH);
 }

@@ -1,5 +1,6 @@
-// The directory's claim on POSIX systems: flock(2) on the directory itself.
-
+// The directory's claim on POSIX systems: flock(2) on a lock file of the
+// program's own in the directory, TARVPRO.LCK, that only the running user
+// can open.
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -7,29 +8,53 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 
 #include "platform/error_numbers.h"
 #include "platform/posix/dos_errors.h"
 #include "platform/posix/posix_files.h"
 
-// Why a lock on the directory itself: it needs no name that someone could
-// plant, and it is taken before anything at the temporary file's name is
-// looked at, removed or created, so a second run stops before it can touch
-// what the first one owns. A lock on the temporary file would have to be
-// tested on a file that is already there, which is the very thing a
-// stranger may have put in its place, and between one run's creation of the
-// file and its lock a second run could take the file for a stale one. The
-// lock goes with the open descriptor, so the system drops it when the
-// process ends, whatever ends it, and a killed run leaves nothing behind.
-// Two names for one directory (a link, a bind mount) meet at one lock.
+// Why a lock file, and why this one. A lock on the directory itself needs no
+// name, but any account that can merely read the directory can open it and
+// take the lock, and every run would stop. So the lock is on a file that
+// the run makes itself, exclusively, without following links, open to its
+// owner only (mode 0600): an account that can only read the directory
+// cannot open it, so cannot lock it. The file stays once made; removing it
+// at the end would let a run that had opened it just before lock a file no
+// one else can find any more.
+//
+// What stands at the name is trusted only when it is a regular file of the
+// running user's own, with one link, that others cannot open; anything else
+// (a link, a FIFO, another owner's file, a second name of some other file,
+// a file opened up to others) was put there by someone else, and is removed
+// and made anew. Someone who can write the directory can still rename the
+// file away or replace it; that cannot make two runs go at once unnoticed:
+// after the lock is taken the name must still hold the locked file (else the
+// claim starts over), and before a run puts its file in place it looks again
+// (RequireDirectoryClaim), stopping with error 5 when the name holds another
+// file by then. A second run that finds the file locked stops (or waits),
+// having changed nothing. The lock goes with the open descriptor, so the
+// system drops it when the process ends, whatever ends it: a killed run
+// leaves no stale claim. Two names for one directory (a link, a bind mount)
+// meet at one lock file.
+//
+// On a file system that keeps no modes (FAT) every file shows the mount's
+// mode and owner; a file whose mode cannot be changed is trusted as it is,
+// since no account can be kept out there anyway.
 
 namespace {
 
+constexpr const char* kLockName = "TARVPRO.LCK";
+
+int gDirectoryFd = -1;
 int gClaimFd = -1;
 dev_t gClaimDevice = 0;
 ino_t gClaimInode = 0;
+struct stat gLockFile {};
 
 constexpr long kRetryStepMs = 20;
+// Rounds of finding the name swapped under the claim before it is a refusal.
+constexpr int kAttempts = 16;
 
 long long NowMs() {
   timespec now{};
@@ -43,43 +68,155 @@ void PauseMs(long milliseconds) {
   }
 }
 
+bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+bool KeepsNoModes(int err) { return err == ENOSYS || err == EOPNOTSUPP || err == ENOTSUP || err == EPERM; }
+
+// Opens the regular file found at the name without opening anything else
+// there even for a moment (O_PATH reaches no driver and no FIFO), or -1.
+int OpenExistingLock(int directory, const struct stat& seen) {
+  int probe;
+  do {
+    probe = openat(directory, kLockName, O_PATH | O_NOFOLLOW | O_CLOEXEC);
+  } while (probe < 0 && errno == EINTR);
+  if (probe < 0) return -1;
+  struct stat st;
+  if (fstat(probe, &st) != 0 || !S_ISREG(st.st_mode) || !SameFile(st, seen)) {
+    close(probe);
+    return -1;
+  }
+  char reopen[40];
+  std::snprintf(reopen, sizeof reopen, "/proc/self/fd/%d", probe);
+  int fd;
+  do {
+    fd = open(reopen, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0 && errno == ENOENT) {
+    // No /proc: the name once more, without following a link.
+    fd = openat(directory, kLockName, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  }
+  close(probe);
+  if (fd < 0) return -1;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || !SameFile(st, seen)) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// The lock file at the name, opened, when it can be trusted; -1 when
+// whatever is there must go.
+int TrustedLock(int directory, const struct stat& seen) {
+  if (!S_ISREG(seen.st_mode) || seen.st_uid != geteuid() || seen.st_nlink != 1) return -1;
+  const int fd = OpenExistingLock(directory, seen);
+  if (fd < 0 || (seen.st_mode & 077) == 0) return fd;
+  // Opened up to others: on a file system with modes someone did that (and
+  // may hold it open), so it is made anew; on one without, it is as good as
+  // any file there.
+  if (fchmod(fd, 0600) != 0 && KeepsNoModes(errno)) return fd;
+  close(fd);
+  return -1;
+}
+
+// Opens the lock file into fd, making it anew when the name holds nothing
+// trustworthy; fd is -1 when someone keeps putting things at the name.
+int OpenLockFile(int directory, const std::string& path, int& fd) {
+  fd = -1;
+  for (int attempt = 0; attempt < kAttempts; ++attempt) {
+    struct stat seen;
+    if (fstatat(directory, kLockName, &seen, AT_SYMLINK_NOFOLLOW) == 0) {
+      if (S_ISDIR(seen.st_mode)) return kErrorAccessDenied;
+      fd = TrustedLock(directory, seen);
+      if (fd >= 0) return 0;
+      // Unlinking a link, a FIFO or a file of someone else's removes only
+      // the name: nothing it leads to is opened or changed.
+      if (unlinkat(directory, kLockName, 0) != 0 && errno != ENOENT) return DosErrorOfPath(errno, path);
+    } else if (errno != ENOENT) {
+      return DosErrorOfPath(errno, path);
+    }
+    do {
+      fd = openat(directory, kLockName, O_RDONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0600);
+    } while (fd < 0 && errno == EINTR);
+    if (fd >= 0) return 0;
+    if (errno != EEXIST) return DosErrorOfPath(errno, path);
+  }
+  return 0;
+}
+
+// True when the name still holds the file whose lock fd holds.
+bool NameHoldsLock(int directory, int fd, struct stat& lockFile) {
+  struct stat atName;
+  return fstat(fd, &lockFile) == 0 && fstatat(directory, kLockName, &atName, AT_SYMLINK_NOFOLLOW) == 0 &&
+         S_ISREG(atName.st_mode) && SameFile(atName, lockFile);
+}
+
 }  // namespace
 
 int PosixClaimDirectory(const std::string& path, int waitMs) {
-  const std::string directory = DirectoryOf(path);
-  int fd;
+  const std::string directoryName = DirectoryOf(path);
+  int directory;
   do {
-    fd = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOCTTY);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return DosErrorOfPath(errno, path);
+    directory = open(directoryName.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOCTTY);
+  } while (directory < 0 && errno == EINTR);
+  if (directory < 0) return DosErrorOfPath(errno, path);
   struct stat st;
-  if (fstat(fd, &st) != 0) {
+  if (fstat(directory, &st) != 0) {
     int err = errno;
-    close(fd);
+    close(directory);
     return DosErrorOfPath(err, path);
   }
   if (gClaimFd >= 0) {
     if (st.st_dev == gClaimDevice && st.st_ino == gClaimInode) {
-      close(fd);
+      close(directory);
       return 0;
     }
     PosixReleaseDirectory();
   }
 
   const long long deadline = NowMs() + (waitMs > 0 ? waitMs : 0);
-  while (flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    int err = errno;
-    if (err == EINTR) continue;
-    // A file system that cannot lock is no reason to go on unprotected.
-    if (err != EWOULDBLOCK || NowMs() >= deadline) {
-      close(fd);
-      return kErrorAccessDenied;
+  for (int attempt = 0; attempt < kAttempts; ++attempt) {
+    int fd = -1;
+    if (const int err = OpenLockFile(directory, path, fd)) {
+      close(directory);
+      return err;
     }
-    PauseMs(kRetryStepMs);
+    if (fd < 0) break;
+    bool locked = false;
+    for (;;) {
+      if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
+        locked = true;
+        break;
+      }
+      const int err = errno;
+      if (err == EINTR) continue;
+      // A file system that cannot lock is no reason to go on unprotected.
+      if (err != EWOULDBLOCK || NowMs() >= deadline) break;
+      PauseMs(kRetryStepMs);
+    }
+    struct stat lockFile;
+    if (locked && NameHoldsLock(directory, fd, lockFile)) {
+      gDirectoryFd = directory;
+      gClaimFd = fd;
+      gClaimDevice = st.st_dev;
+      gClaimInode = st.st_ino;
+      gLockFile = lockFile;
+      return 0;
+    }
+    close(fd);
+    // Not locked: held by another run (or no locks here). Locked, but the
+    // name moved on meanwhile: the claim starts over on what is there now.
+    if (!locked) break;
   }
-  gClaimFd = fd;
-  gClaimDevice = st.st_dev;
-  gClaimInode = st.st_ino;
+  close(directory);
+  return kErrorAccessDenied;
+}
+
+int PosixRequireDirectoryClaim() {
+  if (gClaimFd < 0) return kErrorAccessDenied;
+  struct stat atName;
+  if (fstatat(gDirectoryFd, kLockName, &atName, AT_SYMLINK_NOFOLLOW) != 0 || !SameFile(atName, gLockFile)) {
+    return kErrorAccessDenied;
+  }
   return 0;
 }
 
@@ -88,5 +225,7 @@ void PosixReleaseDirectory() {
   // Closing the only descriptor of the lock drops it; a failed close cannot
   // keep it.
   close(gClaimFd);
+  close(gDirectoryFd);
   gClaimFd = -1;
+  gDirectoryFd = -1;
 }

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 
 #include "platform/posix/dos_errors.h"
 #include "platform/posix/posix_files.h"
@@ -177,37 +178,147 @@ int AcceptOpened(int fd, const std::string& path, OpenedFile& opened) {
 }
 
 int OpenExistingForWriting(const std::string& path, OpenedFile& opened) {
-  // Without waiting: a FIFO put at the name is refused rather than read.
-  int fd = OpenRetrying(path, O_RDWR | O_NONBLOCK);
-  if (fd < 0) return DosErrorOfPath(errno, path);
-  return AcceptOpened(fd, path, opened);
+  // The name is the user's, so a link there is followed; but what it leads
+  // to is only looked at, not opened (O_PATH reaches no driver and no FIFO),
+  // until it is known to be a regular file: opening a serial port that was
+  // swapped in, even for a moment, could drop a BBS node's modem line.
+  int probe = OpenRetrying(path, O_PATH);
+  if (probe < 0) return DosErrorOfPath(errno, path);
+  struct stat seen;
+  if (fstat(probe, &seen) != 0) {
+    int err = errno;
+    close(probe);
+    return DosErrorOfPath(err, path);
+  }
+  if (!S_ISREG(seen.st_mode) || HasReadOnlyMark(seen)) {
+    close(probe);
+    return kErrorAccessDenied;
+  }
+  // The very file looked at is opened through the descriptor's own entry,
+  // whatever the name holds by now. Without /proc the name is opened again,
+  // and must lead to the same file.
+  char reopen[40];
+  std::snprintf(reopen, sizeof reopen, "/proc/self/fd/%d", probe);
+  int fd = OpenRetrying(reopen, O_RDWR | O_NONBLOCK);
+  if (fd < 0 && errno == ENOENT) fd = OpenRetrying(path, O_RDWR | O_NONBLOCK);
+  const int openErr = errno;
+  close(probe);
+  if (fd < 0) return DosErrorOfPath(openErr, path);
+  if (const int refused = AcceptOpened(fd, path, opened)) return refused;
+  struct stat st;
+  if (fstat(opened.fd, &st) != 0 || st.st_dev != seen.st_dev || st.st_ino != seen.st_ino) {
+    close(opened.fd);
+    opened.fd = -1;
+    return kErrorAccessDenied;
+  }
+  return 0;
 }
 
-int RequireOwnFileOrNothing(const std::string& path) {
-  struct stat st;
+// Where one of the program's own names leads, and what is there: the name
+// itself, or the file named by a symbolic link there that belongs to the
+// user running the program (a SysOp who keeps one log for several
+// directories); that file must not be a link itself. The link is read
+// through a descriptor of its own, so the link whose owner was checked is
+// the one whose text is followed. there is false when nothing is at the
+// name; a link of anyone else's, or a dangling one, is error 5.
+int FindOwnFile(const std::string& path, std::string& target, struct stat& st, bool& there) {
+  target = path;
+  there = false;
   if (lstat(path.c_str(), &st) != 0) {
     if (errno == ENOENT) return 0;
     return DosErrorOfPath(errno, path);
   }
+  there = true;
+  if (!S_ISLNK(st.st_mode)) return 0;
+  if (st.st_uid != geteuid()) return kErrorAccessDenied;
+  const int link = OpenRetrying(path, O_PATH | O_NOFOLLOW);
+  if (link < 0) return DosErrorOfPath(errno, path);
+  struct stat linkSt;
+  char text[4096];
+  ssize_t length = -1;
+  if (fstat(link, &linkSt) == 0 && S_ISLNK(linkSt.st_mode) && linkSt.st_uid == geteuid()) {
+    length = readlinkat(link, "", text, sizeof text - 1);
+  }
+  close(link);
+  if (length <= 0 || static_cast<std::size_t>(length) >= sizeof text - 1) return kErrorAccessDenied;
+  const std::string named(text, static_cast<std::size_t>(length));
+  const std::string directory = DirectoryOf(path);
+  target = named[0] == '/' || directory == "." ? named : directory + "/" + named;
+  if (lstat(target.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return kErrorAccessDenied;
+  return 0;
+}
+
+// A file that is only ever added to (the log) is refused when it has a
+// second name: lines must not go into whatever file someone linked there.
+bool AddedTo(OwnFileUse use) { return use != OwnFileUse::kReadWrite; }
+
+int OwnFilePath(const std::string& path, std::string& target) {
+  struct stat st;
+  bool there = false;
+  if (const int err = FindOwnFile(path, target, st, there)) return err;
+  if (!there) return 0;
   if (!S_ISREG(st.st_mode) || HasReadOnlyMark(st)) return kErrorAccessDenied;
   return 0;
 }
 
 int OpenOwnFile(const std::string& path, OwnFileUse use, OpenedFile& opened) {
-  if (const int refused = RequireOwnFileOrNothing(path)) return refused;
-  const int flags = use == OwnFileUse::kReadWrite ? O_RDWR
-                    : use == OwnFileUse::kAppend  ? O_RDWR | O_APPEND
-                                                  : O_WRONLY | O_CREAT | O_TRUNC | O_APPEND;
-  // The look above keeps a planted name from being opened at all; the flags
-  // here hold if it is swapped meanwhile: no link is followed, and a FIFO
-  // makes the open fail or return at once instead of waiting for a partner.
-  int fd = OpenRetrying(path, flags | O_NOFOLLOW | O_NONBLOCK, 0666);
-  if (fd < 0) {
-    int err = errno;
-    if (err == ELOOP || err == ENXIO || err == EWOULDBLOCK) return kErrorAccessDenied;
-    return DosErrorOfPath(err, path);
+  std::string target;
+  struct stat seen;
+  bool there = false;
+  if (const int err = FindOwnFile(path, target, seen, there)) return err;
+  if (there && (!S_ISREG(seen.st_mode) || HasReadOnlyMark(seen) || (AddedTo(use) && seen.st_nlink > 1))) {
+    return kErrorAccessDenied;
   }
-  return AcceptOpened(fd, path, opened);
+  int fd = -1;
+  if (use == OwnFileUse::kRewrite && !there) {
+    // Created exclusively, never through a link; a file that another run
+    // made meanwhile is opened as an existing one below.
+    fd = OpenRetrying(path, O_RDWR | O_APPEND | O_CREAT | O_EXCL | O_NOFOLLOW, 0666);
+    if (fd < 0 && errno != EEXIST) return DosErrorOfPath(errno, path);
+    if (fd < 0) return OpenOwnFile(path, OwnFileUse::kAppend, opened);
+  } else {
+    const int flags = use == OwnFileUse::kReadWrite ? O_RDWR : O_RDWR | O_APPEND;
+    // The look above keeps a planted name from being opened at all; the
+    // flags here hold if it is swapped meanwhile: no link is followed, and a
+    // FIFO makes the open fail or return at once instead of waiting for a
+    // partner.
+    fd = OpenRetrying(target, flags | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0) {
+      int err = errno;
+      if (err == ELOOP || err == ENXIO || err == EWOULDBLOCK) return kErrorAccessDenied;
+      return DosErrorOfPath(err, path);
+    }
+  }
+  if (const int refused = AcceptOpened(fd, path, opened)) return refused;
+  // The file opened must be the one looked at, and still have one name.
+  struct stat st;
+  if (fstat(opened.fd, &st) != 0 || (there && (st.st_dev != seen.st_dev || st.st_ino != seen.st_ino)) ||
+      (AddedTo(use) && st.st_nlink > 1)) {
+    close(opened.fd);
+    opened.fd = -1;
+    return kErrorAccessDenied;
+  }
+  return 0;
+}
+
+bool IdentityOf(int fd, FileIdentity& identity) {
+  struct stat st;
+  if (fstat(fd, &st) != 0) return false;
+  identity.device = static_cast<std::uint64_t>(st.st_dev);
+  identity.inode = static_cast<std::uint64_t>(st.st_ino);
+  return true;
+}
+
+void RemoveIfStillThereAtStop(const char* path, const FileIdentity& identity) {
+  // lstat and unlink are both async-signal-safe. Another file at the name
+  // (someone's, or another run's) is left alone.
+  struct stat st;
+  if (lstat(path, &st) != 0) return;
+  if (static_cast<std::uint64_t>(st.st_dev) != identity.device ||
+      static_cast<std::uint64_t>(st.st_ino) != identity.inode) {
+    return;
+  }
+  unlink(path);
 }
 
 int CreateFreshFile(const std::string& path, OpenedFile& opened) {
@@ -246,7 +357,7 @@ constexpr FileCalls kSystemCalls{
     OpenExistingForWriting,
     OpenOwnFile,
     CreateFreshFile,
-    RequireOwnFileOrNothing,
+    OwnFilePath,
     ReadSome,
     WriteAll,
     ReadFullyAt,
@@ -257,11 +368,15 @@ constexpr FileCalls kSystemCalls{
     StartWritingOut,
     CloseFileDescriptor,
     PosixMatchModeAndOwner,
+    PosixMatchModeAndOwnerOf,
     PosixReplace,
     PosixClaimDirectory,
+    PosixRequireDirectoryClaim,
     PosixReleaseDirectory,
     OffsetAtStop,
     WriteAtStop,
+    IdentityOf,
+    RemoveIfStillThereAtStop,
 };
 
 sigset_t gMaskBeforeHold;

@@ -1,10 +1,13 @@
 // The directory search behind FileExists on POSIX systems: the directory is
-// read entry by entry and the DOS wildcards are matched here, ignoring case.
+// read entry by entry and the DOS wildcards are matched here as DOS matches
+// them, ignoring case.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 
 #include <string>
+#include <string_view>
+#include <utility>
 
 #include "platform/directory_search.h"
 #include "screen/cp437.h"
@@ -18,27 +21,44 @@ bool SameLetter(char a, char b) {
   return FoldLetter(static_cast<unsigned char>(a)) == FoldLetter(static_cast<unsigned char>(b));
 }
 
-// "*" takes any run of characters, "?" exactly one; letters match in either
-// case. Going back to the last "*" seen is enough for patterns of * and ?.
-bool MatchesPattern(std::string_view pattern, std::string_view name) {
-  std::size_t p = 0, n = 0;
-  std::size_t starAt = std::string_view::npos, resumeAt = 0;
-  while (n < name.size()) {
-    if (p < pattern.size() && pattern[p] == '*') {
-      starAt = p++;
-      resumeAt = n;
-    } else if (p < pattern.size() && (pattern[p] == '?' || SameLetter(pattern[p], name[n]))) {
-      ++p;
-      ++n;
-    } else if (starAt != std::string_view::npos) {
-      p = starAt + 1;
-      n = ++resumeAt;
-    } else {
-      return false;
+// One part of a name (the name before its last dot, or the extension) as a
+// DOS search matches it: "?" is one character, or none once the part has
+// ended, and "*" takes the rest of the part, so whatever follows it in the
+// pattern's part is never looked at. A part may be longer than DOS's 8 or 3
+// characters; it is then matched whole by the same rules.
+bool MatchesPart(std::string_view pattern, std::string_view part) {
+  for (std::size_t i = 0; i < pattern.size(); ++i) {
+    if (pattern[i] == '*') return true;
+    if (i >= part.size()) {
+      if (pattern[i] != '?') return false;
+      continue;
     }
+    if (pattern[i] != '?' && !SameLetter(pattern[i], part[i])) return false;
   }
-  while (p < pattern.size() && pattern[p] == '*') ++p;
-  return p == pattern.size();
+  return pattern.size() >= part.size();
+}
+
+// The name before its last dot and the extension after it (empty without a
+// dot). A pattern without a dot has an empty extension, which only a name
+// without one matches: "*.*" is the pattern for every file.
+std::pair<std::string_view, std::string_view> SplitAtLastDot(std::string_view name) {
+  const std::size_t dot = name.rfind('.');
+  if (dot == std::string_view::npos) return {name, {}};
+  return {name.substr(0, dot), name.substr(dot + 1)};
+}
+
+bool MatchesPattern(std::string_view pattern, std::string_view name) {
+  if (pattern.find_first_of("*?") == std::string_view::npos) {
+    // No wildcard: the whole name, of any length, in either case.
+    if (pattern.size() != name.size()) return false;
+    for (std::size_t i = 0; i < name.size(); ++i) {
+      if (!SameLetter(pattern[i], name[i])) return false;
+    }
+    return true;
+  }
+  const auto [patternName, patternExtension] = SplitAtLastDot(pattern);
+  const auto [entryName, entryExtension] = SplitAtLastDot(name);
+  return MatchesPart(patternName, entryName) && MatchesPart(patternExtension, entryExtension);
 }
 
 }  // namespace

@@ -17,21 +17,46 @@ bool SameFile(const struct stat& a, const struct stat& b) {
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
+// A file system that keeps no mode or owner of its own (FAT through fusefat
+// answers ENOSYS, others EOPNOTSUPP, and some refuse every change with
+// EPERM even to root) is no reason to stop: the file there has whatever the
+// mount gives every file. The new file is made readable and writable by its
+// owner only, so a mode that cannot be given leaves it closed, never open.
+bool KeepsNoModes(int err) { return err == ENOSYS || err == EOPNOTSUPP || err == ENOTSUP || err == EPERM; }
+
+int GiveModeAndOwner(int fd, const std::string& name, const struct stat& old) {
+  // Owner first: a change of owner may clear mode bits that chmod then sets.
+  // EPERM: an account that is not root cannot give a file away.
+  if (fchown(fd, old.st_uid, old.st_gid) != 0 && !KeepsNoModes(errno)) return DosErrorOfPath(errno, name);
+  if (fchmod(fd, old.st_mode & 07777) != 0 && !KeepsNoModes(errno)) return DosErrorOfPath(errno, name);
+  return 0;
+}
+
 }  // namespace
+
+int PosixMatchModeAndOwnerOf(int fd, const std::string& name, int modelFd, const std::string& modelName) {
+  if (fd < 0 || modelFd < 0) return kErrorFileNotOpen;
+  // The very file whose bytes were read, through its descriptor: whatever
+  // its name holds by now (another file renamed over it, a link to a file
+  // only root may read) gives the new file nothing.
+  struct stat old;
+  if (fstat(modelFd, &old) != 0) return DosErrorOfPath(errno, modelName);
+  return GiveModeAndOwner(fd, name, old);
+}
 
 int PosixMatchModeAndOwner(int fd, const std::string& name, const std::string& model) {
   if (fd < 0) return kErrorFileNotOpen;
   struct stat old;
-  if (stat(model.c_str(), &old) == 0) {
-    // Owner first: a change of owner may clear mode bits that chmod then sets.
-    if (fchown(fd, old.st_uid, old.st_gid) != 0 && errno != EPERM) return DosErrorOfPath(errno, name);
-    if (fchmod(fd, old.st_mode & 07777) != 0) return DosErrorOfPath(errno, name);
-    return 0;
+  // Not through a link: the caller has made sure the name holds a regular
+  // file of its own (or nothing).
+  if (lstat(model.c_str(), &old) == 0) {
+    if (!S_ISREG(old.st_mode)) return kErrorAccessDenied;
+    return GiveModeAndOwner(fd, name, old);
   }
   if (errno != ENOENT) return DosErrorOfPath(errno, model);
   const mode_t mask = umask(0);
   umask(mask);
-  if (fchmod(fd, 0666 & ~mask) != 0) return DosErrorOfPath(errno, name);
+  if (fchmod(fd, 0666 & ~mask) != 0 && !KeepsNoModes(errno)) return DosErrorOfPath(errno, name);
   return 0;
 }
 

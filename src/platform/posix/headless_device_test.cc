@@ -3,13 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <pty.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <functional>
 #include <string>
 #include <thread>
+#include <vector>
 
+#include "platform/screen_device.h"
 #include "screen/cp437.h"
 #include "screen/screen_model.h"
 
@@ -228,6 +231,55 @@ TEST(HeadlessDevice, TheScreenIsWrittenBeforeAKeyIsAwaited) {
   EXPECT_EQ(out.Take(), "");
   device.Finish(screen);
   EXPECT_EQ(out.Take(), "Next\n");
+}
+
+// Keys from a pipe are whole PC keys, the same however the bytes arrive: all
+// at once, or one at a time with pauses longer than a terminal's escape
+// timeout. A UTF-8 character split between two writes waits for its rest.
+TEST(HeadlessDevice, PipedBytesAreKeysWhateverTheirTiming) {
+  const std::string bytes("g\x1bq\x7f\x82\xC3\xA9\xE2\x82\xAC\0H\xC3", 13);
+  const std::vector<int> expected = {'g', 27, 'q', 0x7F, 0x82, 0x82, 0xE2, 0x82, 0xAC,
+                                     kScanCodeKey + 'H', 0xC3, kReadEndOfInput};
+  for (bool oneByOne : {false, true}) {
+    SCOPED_TRACE(oneByOne ? "one byte at a time" : "all at once");
+    Pipe in;
+    fcntl(in.readEnd, F_SETFL, 0);
+    HeadlessDevice device(-1, in.readEnd);
+    EXPECT_TRUE(device.ReadsPcKeys());
+    std::thread typist([&] {
+      if (!oneByOne) {
+        EXPECT_EQ(write(in.writeEnd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+      } else {
+        for (char b : bytes) {
+          std::this_thread::sleep_for(std::chrono::milliseconds(60));
+          EXPECT_EQ(write(in.writeEnd, &b, 1), 1);
+        }
+      }
+      in.CloseWrite();
+    });
+    std::vector<int> keys;
+    for (std::size_t i = 0; i < expected.size(); ++i) keys.push_back(device.ReadByte(-1));
+    typist.join();
+    EXPECT_EQ(keys, expected);
+  }
+}
+
+// A terminal as standard input (no controlling terminal to open) still
+// sends a terminal's bytes, which the console decodes as before.
+TEST(HeadlessDevice, KeysFromATerminalStayTheTerminalsBytes) {
+  int master = -1;
+  int slave = -1;
+  ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+  {
+    HeadlessDevice device(-1, slave);
+    EXPECT_FALSE(device.ReadsPcKeys());
+    ASSERT_EQ(write(master, "\x1b[A\n", 4), 4);
+    std::vector<int> bytes;
+    for (int i = 0; i < 4; ++i) bytes.push_back(device.ReadByte(1000));
+    EXPECT_EQ(bytes, (std::vector<int>{0x1B, '[', 'A', '\n'}));
+  }
+  close(slave);
+  close(master);
 }
 
 }  // namespace

@@ -24,6 +24,9 @@ namespace {
 // light grey) as the terminal's colour numbers, which count red first.
 constexpr int kAnsiColor[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
+// The PC's ordinary text: light grey on black.
+constexpr std::uint8_t kOrdinaryText = 0x07;
+
 constexpr const char kResetBytes[] = "\x1b[0m\x1b[?25h";
 constexpr const char kClearBytes[] = "\x1b[0m\x1b[H\x1b[2J";
 
@@ -259,9 +262,18 @@ bool TerminalDevice::ProbeUtf8() {
   Append("\xC3\xA9\x1b[6n");
   WriteOut();
   bool answered = AwaitCursorReport(kProbeAnswerMs, after);
+  // The character took one cell or two; both go. Without an erase of the
+  // terminal's own, blanks overwrite them (the check above keeps them off
+  // the last column, so they cannot wrap).
   char back[32];
-  std::snprintf(back, sizeof back, "\x1b[%dG\x1b[2X", before);
+  std::snprintf(back, sizeof back, "\x1b[%dG", before);
   Append(back);
+  if (kind_.eraseTwo.empty()) {
+    Append("  ");
+    Append(back);
+  } else {
+    Append(kind_.eraseTwo);
+  }
   WriteOut();
   return answered && after == before + 1;
 }
@@ -282,9 +294,25 @@ void TerminalDevice::WriteOut() {
 void TerminalDevice::AppendAttribute(std::uint8_t attribute) {
   if (kind_.colors == ColorDepth::kNone) return;
   // Until the program sets a background, text before the first clear keeps
-  // the terminal's own (a light theme gets no black strips).
+  // the terminal's own (a light theme gets no black strips). Until it shows
+  // a colour of its own, the PC's ordinary light grey there is the
+  // terminal's own foreground too: grey on a light theme's white is hard to
+  // read, and the ordinary text is what the terminal's colours stand for.
   const bool defaultBackground = !fullScreen_ && !backgroundChosen_;
-  if (sgrKnown_ && sgr_ == attribute && sgrDefaultBackground_ == defaultBackground) return;
+  if (defaultBackground && attribute != kOrdinaryText) ownColorShown_ = true;
+  const bool defaultForeground = defaultBackground && !ownColorShown_;
+  if (sgrKnown_ && sgr_ == attribute && sgrDefaultBackground_ == defaultBackground &&
+      sgrDefaultForeground_ == defaultForeground) {
+    return;
+  }
+  sgrKnown_ = true;
+  sgr_ = attribute;
+  sgrDefaultBackground_ = defaultBackground;
+  sgrDefaultForeground_ = defaultForeground;
+  if (defaultForeground) {
+    out_.append("\x1b[0;39;49m");
+    return;
+  }
   int foreground = attribute & 0x0F;
   int background = (attribute >> 4) & 0x07;
   bool blink = (attribute & 0x80) != 0;
@@ -297,9 +325,6 @@ void TerminalDevice::AppendAttribute(std::uint8_t attribute) {
   if (!defaultBackground) std::snprintf(backgroundCode, sizeof backgroundCode, "4%d", kAnsiColor[background]);
   std::snprintf(sgr, sizeof sgr, "\x1b[0;%s%d;%s%sm", bright, color, backgroundCode, blink ? ";5" : "");
   out_.append(sgr);
-  sgrKnown_ = true;
-  sgr_ = attribute;
-  sgrDefaultBackground_ = defaultBackground;
 }
 
 void TerminalDevice::AppendLineDrawing(bool on) {
@@ -364,7 +389,9 @@ void TerminalDevice::Wrap() {
     return;
   }
   if (!ready_ || finished_ || fullScreen_) return;
-  Append("\r\n");
+  // A terminal that wraps at once and whose width divides the screen's has
+  // moved to the next row already.
+  if (!kind_.wrapsAtOnce || kScreenColumns % columns_ != 0) Append("\r\n");
   atLineStart_ = true;
 }
 
@@ -436,6 +463,9 @@ void TerminalDevice::Paint(const ScreenModel& screen) {
     const Cell& wanted = CellAt(screen, column, row + offset);
     return shown.character != wanted.character || shown.attribute != wanted.attribute;
   };
+  // The terminal's bottom-right cell, when the screen reaches it, on a
+  // terminal that would scroll at writing it.
+  const bool guardCorner = kind_.wrapsAtOnce && rows_ <= kScreenRows && columns_ <= kScreenColumns;
   for (int row = 1; row <= rows; ++row) {
     int column = 1;
     while (column <= columns) {
@@ -447,8 +477,10 @@ void TerminalDevice::Paint(const ScreenModel& screen) {
       for (int probe = column + 1; probe <= columns && probe - last <= kJoinGap + 1; ++probe) {
         if (differs(probe, row)) last = probe;
       }
-      AppendMoveTo(column, row);
-      for (int at = column; at <= last; ++at) {
+      const bool corner = guardCorner && row == rows_ && last == columns_;
+      const int plainEnd = corner ? last - 1 : last;
+      if (plainEnd >= column) AppendMoveTo(column, row);
+      for (int at = column; at <= plainEnd; ++at) {
         const Cell& cell = CellAt(screen, at, row + offset);
         AppendAttribute(cell.attribute);
         AppendCell(cell.character);
@@ -456,13 +488,48 @@ void TerminalDevice::Paint(const ScreenModel& screen) {
       }
       // After the terminal's last column the cursor waits to wrap; where it
       // then stands differs between terminals, so the next write moves it.
-      cursorColumn_ = last >= columns_ ? 0 : last + 1;
+      cursorColumn_ = plainEnd >= columns_ ? 0 : plainEnd + 1;
+      if (corner) PaintCorner(screen, row, offset);
       column = last + 1;
     }
   }
   AppendLineDrawing(false);
   shadowValid_ = true;
   paintedVersion_ = screen.version;
+}
+
+// The bottom-right cell of a terminal that wraps at once, never written in
+// place: the cell is written one column to the left and the cell before it
+// inserted in front (insert mode, or an inserted blank written over), or,
+// when it is a blank, erased in its colour (on a terminal whose erase
+// ignores the colours in use, the terminal's own background is the nearest
+// it comes). A terminal with neither keeps what the cell showed.
+void TerminalDevice::PaintCorner(const ScreenModel& screen, int row, int offset) {
+  const int column = columns_;
+  const Cell& wanted = CellAt(screen, column, row + offset);
+  shadow_[ShadowIndex(column, row)] = wanted;  // as near as this terminal comes
+  const bool blank = wanted.character == ' ' || wanted.character == 0;
+  const bool canInsert = column >= 2 && (!kind_.insertOne.empty() || !kind_.enterInsert.empty());
+  if (blank && !kind_.eraseToLineEnd.empty() && (kind_.eraseInColor || !canInsert)) {
+    AppendMoveTo(column, row);
+    AppendAttribute(wanted.attribute);
+    out_.append(kind_.eraseToLineEnd);
+    return;
+  }
+  if (!canInsert) return;
+  const Cell& before = CellAt(screen, column - 1, row + offset);
+  AppendMoveTo(column - 1, row);
+  AppendAttribute(wanted.attribute);
+  AppendCell(wanted.character);
+  cursorColumn_ = 0;  // the move back is always written
+  AppendMoveTo(column - 1, row);
+  const bool insertMode = kind_.insertOne.empty();
+  out_.append(insertMode ? kind_.enterInsert : kind_.insertOne);
+  AppendAttribute(before.attribute);
+  AppendCell(before.character);
+  if (insertMode) out_.append(kind_.leaveInsert);
+  shadow_[ShadowIndex(column - 1, row)] = before;
+  cursorColumn_ = 0;
 }
 
 // On a terminal narrower than the screen the rows are cut while the program
@@ -487,8 +554,10 @@ void TerminalDevice::WriteLastScreenWrapped(const ScreenModel& screen) {
     AppendLineDrawing(false);
     if (row < lastRow) {
       // The line end in the terminal's own colours: a new row that scrolls
-      // in takes no colour from the text.
-      out_.append("\x1b[0m\r\n");
+      // in takes no colour from the text. A terminal that wraps at once
+      // stands on the next row already after a row of whole widths.
+      out_.append("\x1b[0m");
+      if (!kind_.wrapsAtOnce || end == 0 || end % columns_ != 0) out_.append("\r\n");
       sgrKnown_ = false;
     }
   }

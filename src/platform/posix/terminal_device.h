@@ -68,6 +68,7 @@ class TerminalDevice : public ConsoleDevice {
   bool AwaitCursorReport(int timeoutMs, int& column);
   int ViewOffset(const ScreenModel& screen) const;
   void Paint(const ScreenModel& screen);
+  void PaintCorner(const ScreenModel& screen, int row, int offset);
   void WriteLastScreenWrapped(const ScreenModel& screen);
   // After a stop and continue: what the terminal shows is unknown.
   void CatchUpAfterStop();
@@ -89,6 +90,8 @@ class TerminalDevice : public ConsoleDevice {
   bool sgrKnown_ = false;      // whether sgr_ is what the terminal uses now
   std::uint8_t sgr_ = 0;
   bool sgrDefaultBackground_ = false;  // sgr_ was sent with the terminal's own background
+  bool sgrDefaultForeground_ = false;  // ... and its own foreground
+  bool ownColorShown_ = false;         // text other than the ordinary light grey came
   bool backgroundChosen_ = false;      // the program has set a background
   bool lineDrawing_ = false;   // the terminal is in its line-drawing set
   bool atLineStart_ = true;    // the terminal cursor stands in column 1

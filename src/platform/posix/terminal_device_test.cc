@@ -119,12 +119,14 @@ class Pty {
 };
 
 // Just enough of a terminal to replay what the device wrote: cursor moves,
-// clearing, colours, the three controls, UTF-8 glyphs with the usual delayed
-// wrap at the last column. Anything else is recorded as an error, and every
-// scroll is counted.
+// clearing and erasing, colours, insert mode and inserted characters, the
+// three controls, UTF-8 glyphs (or single bytes) with the usual delayed wrap
+// at the last column, or, like ansi and the DOS-style terminals, a wrap at
+// once. Anything else is recorded as an error; a line feed on the last row
+// scrolls the screen and is counted.
 struct VirtualTerminal {
-  VirtualTerminal(int rowCount, int columnCount)
-      : rows(rowCount), columns(columnCount),
+  VirtualTerminal(int rowCount, int columnCount, bool wrapAtOnce = false)
+      : rows(rowCount), columns(columnCount), wrapsAtOnce(wrapAtOnce),
         glyphs(static_cast<std::size_t>(rows * columns), " "),
         colors(static_cast<std::size_t>(rows * columns), "") {}
 
@@ -140,9 +142,19 @@ struct VirtualTerminal {
   void LineFeed() {
     if (cursorRow < rows) {
       ++cursorRow;
-    } else {
-      ++scrolls;
+      return;
     }
+    ++scrolls;
+    ScrollUp(glyphs, " ");
+    ScrollUp(colors, "");
+  }
+
+  // Every row one up, a blank row at the bottom. Built anew rather than
+  // moved in place, which g++ 12's optimiser takes for an overlapping copy.
+  void ScrollUp(std::vector<std::string>& cells, const char* blank) const {
+    std::vector<std::string> scrolled(cells.begin() + static_cast<std::ptrdiff_t>(columns), cells.end());
+    scrolled.resize(cells.size(), blank);
+    cells.swap(scrolled);
   }
 
   void Feed(std::string_view bytes) {
@@ -182,7 +194,7 @@ struct VirtualTerminal {
         errors.push_back("control byte " + std::to_string(b));
         ++i;
       } else {
-        std::size_t length = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
+        std::size_t length = singleBytes || b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
         Put(std::string(bytes.substr(i, length)));
         i += length;
       }
@@ -195,13 +207,38 @@ struct VirtualTerminal {
       LineFeed();
       pendingWrap = false;
     }
+    if (insertMode) InsertBlanks(1);
     glyphs[At(cursorColumn, cursorRow)] = glyph;
     colors[At(cursorColumn, cursorRow)] = color;
     ++cellsWritten;
-    if (cursorColumn == columns) {
-      pendingWrap = true;
-    } else {
+    if (cursorColumn < columns) {
       ++cursorColumn;
+    } else if (wrapsAtOnce) {
+      cursorColumn = 1;
+      LineFeed();
+    } else {
+      pendingWrap = true;
+    }
+  }
+
+  // Blanks at the cursor, the rest of the row pushed right (and off it).
+  void InsertBlanks(int count) {
+    const std::size_t rowStart = At(1, cursorRow), at = At(cursorColumn, cursorRow);
+    const std::size_t rowEnd = rowStart + static_cast<std::size_t>(columns);
+    for (int i = 0; i < count; ++i) {
+      std::rotate(glyphs.begin() + static_cast<std::ptrdiff_t>(at), glyphs.begin() + static_cast<std::ptrdiff_t>(rowEnd - 1),
+                  glyphs.begin() + static_cast<std::ptrdiff_t>(rowEnd));
+      std::rotate(colors.begin() + static_cast<std::ptrdiff_t>(at), colors.begin() + static_cast<std::ptrdiff_t>(rowEnd - 1),
+                  colors.begin() + static_cast<std::ptrdiff_t>(rowEnd));
+      glyphs[at] = " ";
+      colors[at] = color;
+    }
+  }
+
+  void Erase(int fromColumn, int toColumn) {
+    for (int x = fromColumn; x <= std::min(toColumn, columns); ++x) {
+      glyphs[At(x, cursorRow)] = " ";
+      colors[At(x, cursorRow)] = color;
     }
   }
 
@@ -223,12 +260,25 @@ struct VirtualTerminal {
       ++clears;
     } else if (final == 'h' && parameters == "?25") {
       cursorShown = true;
+    } else if ((final == 'h' || final == 'l') && parameters == "4") {
+      insertMode = final == 'h';
+    } else if (final == '@') {
+      InsertBlanks(parameters.empty() ? 1 : std::stoi(parameters));
+    } else if (final == 'K' && parameters.empty()) {
+      Erase(cursorColumn, columns);
+    } else if (final == 'X') {
+      Erase(cursorColumn, cursorColumn + (parameters.empty() ? 1 : std::stoi(parameters)) - 1);
+    } else if (final == 'G') {
+      cursorColumn = std::clamp(parameters.empty() ? 1 : std::stoi(parameters), 1, columns);
     } else {
       errors.push_back("sequence " + parameters + final);
     }
   }
 
   int rows, columns;
+  bool wrapsAtOnce;
+  bool singleBytes = false;  // a code page terminal: every byte is a cell
+  bool insertMode = false;
   std::vector<std::string> glyphs;
   std::vector<std::string> colors;  // the SGR parameters each cell was written with
   int cursorColumn = 1, cursorRow = 1;
@@ -401,7 +451,62 @@ TEST_F(TerminalDeviceTest, StreamBeforeTheFirstClearShowsGlyphsAndColours) {
   device.Beep();
   EXPECT_EQ(pty.Take(), "") << "written before the flush";
   device.Flush(screen);
-  EXPECT_EQ(pty.Take(), "\x1b[0;37;49mHi\x1b[0;93;44m←\x1b[0;97;44m╔═\x1b[0;90;40m█\r\n\b\r\n\a");
+  EXPECT_EQ(pty.Take(), "\x1b[0;39;49mHi\x1b[0;93;44m←\x1b[0;97;44m╔═\x1b[0;90;40m█\r\n\b\r\n\a");
+}
+
+// Before the first clear the PC's ordinary light grey is the terminal's own
+// foreground on its own background, so a light theme shows it dark on light,
+// until a colour of the program's own comes; from the first clear on every
+// colour is the program's.
+TEST_F(TerminalDeviceTest, OrdinaryTextIsTheTerminalsOwnColoursUntilTheProgramShowsOne) {
+  struct Step {
+    std::uint8_t attribute;
+    const char* sgr;  // what goes before the glyph ("": nothing)
+  };
+  struct Case {
+    const char* what;
+    bool chooseBackground;  // before the steps
+    std::vector<Step> steps;
+    bool clearFirst = false;
+  };
+  const Case cases[] = {
+      {"ordinary text all along", false, {{0x07, "0;39;49"}, {0x07, ""}}},
+      {"a colour of its own, then grey", false,
+       {{0x07, "0;39;49"}, {0x0E, "0;93;49"}, {0x07, "0;37;49"}}},
+      {"blinking grey is a colour of its own", false, {{0x87, "0;37;49;5"}, {0x07, "0;37;49"}}},
+      {"a background chosen", true, {{0x07, "0;37;40"}}},
+      {"after the first clear", false, {{0x07, "0;37;40"}}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TerminalDevice device(pty.slave(), false, Xterm());
+    ScreenModel screen;
+    if (c.chooseBackground) device.BackgroundChosen();
+    std::string expected;
+    if (c.clearFirst) {
+      device.Cleared(screen);
+      ModelClear(screen);
+      expected = "\x1b[0m\x1b[H\x1b[2J";
+    }
+    int column = 1;
+    for (const Step& step : c.steps) {
+      if (c.clearFirst) {
+        Store(screen, column++, 1, step.attribute, "g");
+      } else {
+        device.Glyph('g', step.attribute);
+      }
+      if (*step.sgr != 0) expected += std::string("\x1b[") + step.sgr + "m";
+      expected += "g";
+    }
+    screen.column = column;
+    device.Flush(screen);
+    std::string written = pty.Take();
+    // After the clear the rest of the screen follows the cells looked at.
+    if (c.clearFirst) written.resize(std::min(written.size(), expected.size()));
+    EXPECT_EQ(Printable(written), Printable(expected));
+    device.Finish(screen);
+    pty.Take();
+  }
 }
 
 TEST_F(TerminalDeviceTest, NoByteOfTextReachesTheTerminalAsAControl) {
@@ -477,7 +582,7 @@ TEST_F(TerminalDeviceTest, FirstClearKeepsTheStreamAndPaintsTheWholeScreen) {
   device.Glyph('x', 0x07);  // output events after the clear show through the model only
   device.Flush(screen);
   std::string written = pty.Take();
-  ASSERT_EQ(written.rfind("\x1b[0;37;49m$\r\n\x1b[0m\x1b[H\x1b[2J", 0), 0u) << Printable(written);
+  ASSERT_EQ(written.rfind("\x1b[0;39;49m$\r\n\x1b[0m\x1b[H\x1b[2J", 0), 0u) << Printable(written);
 
   VirtualTerminal terminal(25, 80);
   terminal.Feed(written);
@@ -789,6 +894,207 @@ TEST_F(TerminalDeviceTest, NarrowTerminalGetsTheLastScreenWrittenOutWhole) {
   EXPECT_EQ(written, "\x1b[0m\x1b[H\x1b[2J\x1b[0;37;40m" + longRow + "\x1b[0m\r\n\x1b[0;37;40mend\x1b[0m\r\n" +
                          "\x1b[0m\x1b[?25h")
       << Printable(written);
+}
+
+}  // namespace
+
+namespace {
+
+// Terminals that wrap as soon as the last column is written (am without
+// xenl), each with what its entry offers to place the bottom-right cell.
+struct WrapKind {
+  const char* name;
+  std::string insertOne;   // ich1 or ich
+  bool insertMode;         // smir and rmir
+  bool eraseInColor;       // bce
+};
+
+TerminalKind WrapsAtOnce(const WrapKind& wrap) {
+  TerminalKind kind;
+  kind.wrapsAtOnce = true;
+  kind.insertOne = wrap.insertOne;
+  if (wrap.insertMode) {
+    kind.enterInsert = "\x1b[4h";
+    kind.leaveInsert = "\x1b[4l";
+  }
+  kind.eraseInColor = wrap.eraseInColor;
+  return kind;
+}
+
+const WrapKind kWrapKinds[] = {
+    {"ansi: ich", "\x1b[1@", false, false},
+    {"cons25: ich1 and bce", "\x1b[@", false, true},
+    {"insert mode", "", true, false},
+    {"pcansi: neither", "", false, false},
+};
+
+void PutCorner(ScreenModel& screen, int row, bool blank) {
+  Store(screen, 79, row, 0x1E, "Y");
+  Store(screen, 80, row, blank ? 0x4E : 0x07, blank ? " " : "Z");
+}
+
+// A full paint on such a terminal must not write the bottom-right cell in
+// place: the terminal would scroll, row 1 would be lost and every later
+// update would land a row too high.
+TEST(TerminalDeviceWrapAtOnce, AFullPaintLeavesRowOneInPlace) {
+  for (const WrapKind& wrap : kWrapKinds) {
+    for (int rows : {25, 24}) {
+      for (bool blank : {false, true}) {
+        SCOPED_TRACE(std::string(wrap.name) + ", " + std::to_string(rows) + " rows" +
+                     (blank ? ", a blank corner" : ", a letter in the corner"));
+        Pty pty(rows, 80);
+        TerminalDevice device(pty.slave(), false, WrapsAtOnce(wrap));
+        ScreenModel screen = StatusLikeScreen();
+        const int offset = 25 - rows;  // the cursor on row 25 shows the lower rows
+        PutCorner(screen, 25, blank);
+        screen.column = 1;
+        screen.row = 25;
+        device.Cleared(screen);
+        device.Flush(screen);
+        VirtualTerminal terminal(rows, 80, true);
+        std::string written = pty.Take();
+        terminal.Feed(written);
+        EXPECT_EQ(terminal.Row(1, 80), ModelRow(screen, 1 + offset, 80));
+
+        // An update afterwards lands where it belongs.
+        Store(screen, 3, 1 + offset, 0x1F, "now");
+        PutCorner(screen, 25, !blank);
+        device.Flush(screen);
+        const std::string update = pty.Take();
+        terminal.Feed(update);
+        written += update;
+        EXPECT_TRUE(terminal.errors.empty()) << terminal.errors.front();
+        EXPECT_EQ(terminal.scrolls, 0) << Printable(written);
+        const bool cornerLeftOut = wrap.insertOne.empty() && !wrap.insertMode && blank;
+        for (int row = 1; row <= rows; ++row) {
+          std::string want = ModelRow(screen, row + offset, 80);
+          // Without insertion a letter in the corner cannot be shown: the
+          // blank from the paint before stays.
+          if (row == rows && cornerLeftOut) want = want.substr(0, 79) + " ";
+          EXPECT_EQ(terminal.Row(row, 80), want) << "row " << row;
+        }
+        EXPECT_EQ(terminal.colors[terminal.At(79, rows)], "0;93;44");
+        EXPECT_EQ(terminal.cursorRow, rows);
+        EXPECT_EQ(terminal.cursorColumn, 1);
+      }
+    }
+  }
+}
+
+TEST(TerminalDeviceWrapAtOnce, ABlankCornerIsErasedInItsColourWhereTheEraseTakesIt) {
+  Pty pty(25, 80);
+  TerminalDevice device(pty.slave(), false, WrapsAtOnce(kWrapKinds[1]));
+  ScreenModel screen = StatusLikeScreen();
+  PutCorner(screen, 25, true);
+  device.Cleared(screen);
+  device.Flush(screen);
+  const std::string written = pty.Take();
+  EXPECT_NE(written.find("\x1b[0;93;41m\x1b[K"), std::string::npos) << Printable(written);
+  VirtualTerminal terminal(25, 80, true);
+  terminal.Feed(written);
+  EXPECT_EQ(terminal.colors[terminal.At(80, 25)], "0;93;41");
+}
+
+// A terminal that waits at the last column (xenl) gets every cell written in
+// place, as before; the same bytes on a terminal that wraps at once would
+// scroll, which is what the test terminal is there to show.
+TEST(TerminalDeviceWrapAtOnce, ATerminalThatWaitsAtTheMarginGetsTheCornerWrittenInPlace) {
+  Pty pty(25, 80);
+  TerminalDevice device(pty.slave(), false, Xterm());
+  ScreenModel screen = StatusLikeScreen();
+  device.Cleared(screen);
+  device.Flush(screen);
+  const std::string written = pty.Take();
+  for (const char* placing : {"\x1b[4h", "\x1b[1@", "\x1b[@", "\x1b[K"}) {
+    EXPECT_EQ(written.find(placing), std::string::npos) << Printable(placing);
+  }
+  VirtualTerminal waits(25, 80);
+  waits.Feed(written);
+  EXPECT_EQ(waits.scrolls, 0);
+  EXPECT_EQ(waits.cellsWritten, 80 * 25);
+  EXPECT_EQ(waits.Row(25, 80), ModelRow(screen, 25, 80));
+  VirtualTerminal wrapsAtOnce(25, 80, true);
+  wrapsAtOnce.Feed(written);
+  EXPECT_EQ(wrapsAtOnce.scrolls, 1);
+  EXPECT_EQ(wrapsAtOnce.Row(1, 80), ModelRow(screen, 2, 80));
+}
+
+// Before the first clear the text is a stream: a row of 80 characters has
+// already taken such a terminal to the next row, so the wrap adds no line.
+TEST(TerminalDeviceWrapAtOnce, AFullRowOfTheStreamAddsNoBlankLine) {
+  struct Case {
+    const char* what;
+    TerminalKind kind;
+    bool terminalWrapsAtOnce;
+    int columns;
+  };
+  const Case cases[] = {
+      {"waits at the margin", Xterm(), false, 80},
+      {"wraps at once", WrapsAtOnce(kWrapKinds[0]), true, 80},
+      {"wraps at once, 40 columns", WrapsAtOnce(kWrapKinds[0]), true, 40},
+      {"wraps at once, wider than the screen", WrapsAtOnce(kWrapKinds[0]), true, 100},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Pty pty(25, c.columns);
+    TerminalDevice device(pty.slave(), false, c.kind);
+    ScreenModel screen;
+    for (int i = 0; i < 80; ++i) device.Glyph('a', 0x07);
+    device.Wrap();
+    device.Glyph('b', 0x07);
+    device.Flush(screen);
+    VirtualTerminal terminal(25, c.columns, c.terminalWrapsAtOnce);
+    terminal.Feed(pty.Take());
+    EXPECT_TRUE(terminal.errors.empty()) << terminal.errors.front();
+    const int rowsOfA = (80 + c.columns - 1) / c.columns;
+    EXPECT_EQ(terminal.Row(rowsOfA + 1, 1), "b");
+    EXPECT_EQ(terminal.cursorRow, rowsOfA + 1);
+    device.Finish(screen);
+  }
+}
+
+// The UTF-8 probe takes its character away again with the terminal's own
+// erase, or with blanks where the terminal has none.
+TEST(TerminalDeviceProbe, TheProbesCharacterIsErasedAsTheTerminalAllows) {
+  struct Case {
+    const char* what;
+    std::string eraseTwo;
+    std::string erased;  // what follows the second question
+  };
+  const Case cases[] = {
+      {"ech", "\x1b[2X", "\x1b[5G\x1b[2X"},
+      {"no ech", "", "\x1b[5G  \x1b[5G"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Pty pty(25, 80);
+    TerminalKind kind;
+    kind.encoding = TextEncoding::kAscii;
+    kind.probeUtf8 = true;
+    kind.eraseTwo = c.eraseTwo;
+    std::atomic<bool> built{false};
+    std::unique_ptr<TerminalDevice> device;
+    std::thread maker([&] {
+      device = std::make_unique<TerminalDevice>(pty.slave(), false, kind);
+      built = true;
+    });
+    // The terminal answers each question for the cursor: column 5 before
+    // the character, column 6 after it (one cell: UTF-8).
+    std::string written;
+    for (const char* answer : {"\x1b[1;5R", "\x1b[1;6R"}) {
+      for (int i = 0; i < 100 && written.find("\x1b[6n") == std::string::npos; ++i) written += pty.Take();
+      const std::size_t asked = written.find("\x1b[6n");
+      ASSERT_NE(asked, std::string::npos) << Printable(written);
+      written.erase(0, asked + 4);
+      pty.Type(answer);
+    }
+    maker.join();
+    ASSERT_TRUE(built);
+    written += pty.Take();
+    EXPECT_EQ(Printable(written), Printable(c.erased));
+    EXPECT_EQ(device->Kind().encoding, TextEncoding::kUtf8);
+    device->Finish(ScreenModel{});
+  }
 }
 
 }  // namespace

@@ -26,11 +26,9 @@ std::string LocaleName() {
   return {};
 }
 
-// A string capability without its padding marks ("$<5>"), which only
-// tputs would act on.
-std::string StringCapability(const char* name) {
-  const char* value = tigetstr(name);
-  if (value == nullptr || value == reinterpret_cast<const char*>(-1)) return {};
+// A capability's text without its padding marks ("$<5>"), which only tputs
+// would act on.
+std::string WithoutPadding(const char* value) {
   std::string text = value;
   for (std::size_t at = text.find("$<"); at != std::string::npos; at = text.find("$<", at)) {
     std::size_t end = text.find('>', at);
@@ -38,6 +36,24 @@ std::string StringCapability(const char* name) {
     text.erase(at, end + 1 - at);
   }
   return text;
+}
+
+bool HasString(const char* value) {
+  return value != nullptr && value != reinterpret_cast<const char*>(-1);
+}
+
+std::string StringCapability(const char* name) {
+  const char* value = tigetstr(name);
+  return HasString(value) ? WithoutPadding(value) : std::string();
+}
+
+// A string capability with one number put in (ich, ech); empty when the
+// entry has none.
+std::string CapabilityWith(const char* name, int number) {
+  const char* value = tigetstr(name);
+  if (!HasString(value)) return {};
+  const char* filled = tiparm(value, number);
+  return filled != nullptr ? WithoutPadding(filled) : std::string();
 }
 
 }  // namespace
@@ -60,6 +76,15 @@ TerminalFacts GatherTerminalFacts(int fd) {
   facts.leaveLineDrawing = StringCapability("rmacs");
   facts.keypadOn = StringCapability("smkx");
   facts.keypadOff = StringCapability("rmkx");
+  facts.autoMargins = tigetflag("am") == 1;
+  facts.deferredWrap = tigetflag("xenl") == 1;
+  facts.eraseInColor = tigetflag("bce") == 1;
+  facts.enterInsert = StringCapability("smir");
+  facts.leaveInsert = StringCapability("rmir");
+  facts.insertOne = StringCapability("ich1");
+  if (facts.insertOne.empty()) facts.insertOne = CapabilityWith("ich", 1);
+  facts.eraseToLineEnd = StringCapability("el");
+  facts.eraseTwo = CapabilityWith("ech", 2);
   // Nothing more is asked of the database: its memory goes back now.
   del_curterm(cur_term);
   return facts;

@@ -14,6 +14,8 @@ namespace {
 constexpr std::size_t kRunLimit = 4096;
 // A wait without limit still wakes this often, so a break is noticed.
 constexpr DWORD kWakeMs = 100;
+// How often a timed wait looks for a change of the window's size.
+constexpr int kResizeCheckMs = 20;
 // Key events read at once.
 constexpr DWORD kEventBatch = 32;
 
@@ -44,7 +46,8 @@ void GiveBack(const SavedConsole& saved) {
   SetConsoleTextAttribute(saved.output, saved.attributes);
   SetConsoleCursorInfo(saved.output, &saved.cursor);
   SetConsoleMode(saved.output, saved.outputMode);
-  SetConsoleMode(saved.input, saved.inputMode);
+  // With the extended flags, so Quick Edit and insert mode come back too.
+  SetConsoleMode(saved.input, saved.inputMode | ENABLE_EXTENDED_FLAGS);
 }
 
 // DOS attributes and the console's are the same bits (blue, green, red,
@@ -55,6 +58,17 @@ WORD ConsoleAttribute(std::uint8_t attribute) { return static_cast<WORD>(attribu
 
 std::size_t ShadowIndex(int column, int row) {
   return static_cast<std::size_t>((row - 1) * kScreenColumns + (column - 1));
+}
+
+// The last column of a row that holds a character, 0 for a blank row.
+int RowTextEnd(const ScreenModel& screen, int row) {
+  int end = kScreenColumns;
+  while (end >= 1) {
+    std::uint8_t ch = CellAt(screen, end, row).character;
+    if (ch != ' ' && ch != 0) break;
+    --end;
+  }
+  return end;
 }
 
 }  // namespace
@@ -75,6 +89,7 @@ WindowsConsoleDevice::WindowsConsoleDevice(HANDLE output, HANDLE input)
     return;
   }
   savedAttributes_ = info.wAttributes;
+  SizeChanged(info);
   // The colours at start are those of the cell under the cursor.
   WORD underCursor = info.wAttributes;
   DWORD read = 0;
@@ -85,11 +100,16 @@ WindowsConsoleDevice::WindowsConsoleDevice(HANDLE output, HANDLE input)
   }
   runAttribute_ = startAttribute_;
   // Key events only: no line editing, no echo, no mouse; Ctrl-C stays the
-  // control handler's. Output keeps its processing, so a line feed at the
-  // bottom scrolls and a bell sounds.
-  if (!SetConsoleMode(input_, ENABLE_PROCESSED_INPUT | ENABLE_WINDOW_INPUT)) return;
+  // control handler's. Quick Edit goes off (it takes the extended flags):
+  // a stray click would start a selection, and while one is open the
+  // console holds every write, the pass included, until Escape. Output
+  // keeps its processing, so a line feed at the bottom scrolls and a bell
+  // sounds.
+  if (!SetConsoleMode(input_, ENABLE_PROCESSED_INPUT | ENABLE_WINDOW_INPUT | ENABLE_EXTENDED_FLAGS)) {
+    return;
+  }
   if (!SetConsoleMode(output_, ENABLE_PROCESSED_OUTPUT | ENABLE_WRAP_AT_EOL_OUTPUT)) {
-    SetConsoleMode(input_, savedInputMode_);
+    SetConsoleMode(input_, savedInputMode_ | ENABLE_EXTENDED_FLAGS);
     return;
   }
   ready_ = true;
@@ -203,9 +223,31 @@ void WindowsConsoleDevice::Cleared(const ScreenModel&) {
   shadowValid_ = false;
 }
 
-void WindowsConsoleDevice::Paint(const ScreenModel& screen) {
-  CONSOLE_SCREEN_BUFFER_INFO info{};
-  if (!GetConsoleScreenBufferInfo(output_, &info)) return;
+// Whether the window or the buffer changed size since it was last seen; a
+// window that the user only scrolled keeps its size and is no resize.
+bool WindowsConsoleDevice::SizeChanged(const CONSOLE_SCREEN_BUFFER_INFO& info) {
+  const int rows = info.srWindow.Bottom - info.srWindow.Top + 1;
+  const int columns = info.srWindow.Right - info.srWindow.Left + 1;
+  const bool changed = rows != rows_ || columns != columns_ || info.dwSize.X != bufferSize_.X ||
+                       info.dwSize.Y != bufferSize_.Y;
+  rows_ = std::max(rows, 1);
+  columns_ = std::max(columns, 1);
+  bufferSize_ = info.dwSize;
+  return changed;
+}
+
+// A window of fewer than 25 rows shows the rows from the top down to the
+// cursor's: the first ones while the cursor is above its last row, the lower
+// ones once the cursor is further down. A cursor that stands on an empty
+// last row (after the status screen's 24th line) does not move the view.
+int WindowsConsoleDevice::ViewOffset(const ScreenModel& screen) const {
+  if (rows_ >= kScreenRows) return 0;
+  int wanted = screen.row;
+  if (wanted == kScreenRows && RowTextEnd(screen, kScreenRows) == 0) wanted = kScreenRows - 1;
+  return std::clamp(wanted - rows_, 0, kScreenRows - rows_);
+}
+
+void WindowsConsoleDevice::Paint(const ScreenModel& screen, const CONSOLE_SCREEN_BUFFER_INFO& info) {
   if (clearPending_) {
     // The window shows the user's earlier text: it is blanked in the
     // console's own colours, and the model goes at its top left.
@@ -220,12 +262,22 @@ void WindowsConsoleDevice::Paint(const ScreenModel& screen) {
     clearPending_ = false;
     shadowValid_ = false;
   }
+  const int offset = ViewOffset(screen);
+  if (offset != viewOffset_) {
+    // Every row of the window shows another model row now.
+    viewOffset_ = offset;
+    shadowValid_ = false;
+  }
+  // Rows past the window (or the buffer) would be written where nobody
+  // sees them, or lost.
+  const int rows = std::clamp(std::min(rows_, info.dwSize.Y - origin_.Y), 1, kScreenRows);
   // The rows and columns that changed since the last paint, written in one
-  // rectangle.
+  // rectangle. Shadow rows are the window's rows; model rows are offset from
+  // them.
   int top = kScreenRows + 1, bottom = 0, left = kScreenColumns + 1, right = 0;
-  for (int row = 1; row <= kScreenRows; ++row) {
+  for (int row = 1; row <= rows; ++row) {
     for (int column = 1; column <= kScreenColumns; ++column) {
-      const Cell& wanted = CellAt(screen, column, row);
+      const Cell& wanted = CellAt(screen, column, row + offset);
       const Cell& shown = shadow_[ShadowIndex(column, row)];
       if (shadowValid_ && wanted.character == shown.character && wanted.attribute == shown.attribute) {
         continue;
@@ -241,7 +293,7 @@ void WindowsConsoleDevice::Paint(const ScreenModel& screen) {
   std::array<CHAR_INFO, kScreenColumns * kScreenRows> cells{};
   for (int row = top; row <= bottom; ++row) {
     for (int column = left; column <= right; ++column) {
-      const Cell& cell = CellAt(screen, column, row);
+      const Cell& cell = CellAt(screen, column, row + offset);
       CHAR_INFO& out = cells[ShadowIndex(column, row)];
       out.Char.UnicodeChar = static_cast<wchar_t>(Cp437CodePoint(cell.character));
       out.Attributes = ConsoleAttribute(cell.attribute);
@@ -261,17 +313,59 @@ void WindowsConsoleDevice::Flush(const ScreenModel& screen) {
   lastScreen_ = &screen;
   WriteRun();
   if (!fullScreen_) return;
-  if (resized_) {
+  CONSOLE_SCREEN_BUFFER_INFO info{};
+  if (!GetConsoleScreenBufferInfo(output_, &info)) return;
+  // The size is looked at in every flush, not only when the console's
+  // resize event is read at a key wait: the pass and the timed waits
+  // repaint a resized window within a frame too.
+  if (SizeChanged(info) || resized_) {
     // The console may have moved or cut what it showed: start afresh.
     resized_ = false;
     clearPending_ = true;
   }
-  Paint(screen);
+  Paint(screen, info);
+  int x = std::clamp(origin_.X + screen.column - 1, 0, info.dwSize.X - 1);
+  int y = std::clamp(origin_.Y + screen.row - viewOffset_ - 1, 0, info.dwSize.Y - 1);
+  MoveConsoleCursor(x, y);
+}
+
+// On a console narrower than the screen the rows are cut while the program
+// runs; at the end the last screen is written out again as text, each row in
+// full with its colours, for the console to wrap, so no text is lost.
+void WindowsConsoleDevice::WriteLastScreenWrapped(const ScreenModel& screen) {
   CONSOLE_SCREEN_BUFFER_INFO info{};
   if (!GetConsoleScreenBufferInfo(output_, &info)) return;
-  int x = std::clamp(origin_.X + screen.column - 1, 0, info.dwSize.X - 1);
-  int y = std::clamp(origin_.Y + screen.row - 1, 0, info.dwSize.Y - 1);
-  MoveConsoleCursor(x, y);
+  const SMALL_RECT& window = info.srWindow;
+  for (SHORT y = window.Top; y <= window.Bottom; ++y) {
+    DWORD done = 0;
+    const DWORD width = static_cast<DWORD>(info.dwSize.X);
+    FillConsoleOutputCharacterW(output_, L' ', width, COORD{0, y}, &done);
+    FillConsoleOutputAttribute(output_, savedAttributes_, width, COORD{0, y}, &done);
+  }
+  MoveConsoleCursor(0, window.Top);
+  int lastRow = screen.row;
+  for (int row = lastRow + 1; row <= kScreenRows; ++row) {
+    if (RowTextEnd(screen, row) > 0) lastRow = row;
+  }
+  for (int row = 1; row <= lastRow; ++row) {
+    int end = RowTextEnd(screen, row);
+    if (row == screen.row) end = std::max(end, screen.column - 1);
+    for (int column = 1; column <= end; ++column) {
+      const Cell& cell = CellAt(screen, column, row);
+      if (cell.attribute != runAttribute_) WriteRun();
+      runAttribute_ = cell.attribute;
+      run_.push_back(static_cast<wchar_t>(Cp437CodePoint(cell.character)));
+    }
+    WriteRun();
+    // The line end in the console's own colours, so a row that scrolls in
+    // takes no colour from the text; none after a row that filled its last
+    // line exactly, which the console has wrapped already.
+    if (row < lastRow && (end == 0 || ConsoleCursor().X != 0)) {
+      SetConsoleTextAttribute(output_, savedAttributes_);
+      DWORD written = 0;
+      WriteConsoleW(output_, L"\r\n", 2, &written, nullptr);
+    }
+  }
 }
 
 void WindowsConsoleDevice::Finish(const ScreenModel& screen) {
@@ -279,6 +373,7 @@ void WindowsConsoleDevice::Finish(const ScreenModel& screen) {
   ToneOff();
   Flush(screen);
   LockedConsole lock;
+  if (fullScreen_ && columns_ < kScreenColumns) WriteLastScreenWrapped(screen);
   finished_ = true;
   gSaved.armed = false;
   // Keys typed but not read must not spill into the shell.
@@ -347,7 +442,11 @@ int WindowsConsoleDevice::ReadByte(int timeoutMs) {
       wait = static_cast<DWORD>(std::min<std::uint64_t>(deadline - now, kWakeMs));
     }
     DWORD ready = WaitForSingleObject(input_, wait);
-    if (ready == WAIT_TIMEOUT) continue;
+    if (ready == WAIT_TIMEOUT) {
+      // A console that sends no resize event is looked at too.
+      if (fullScreen_ && lastScreen_ != nullptr) Flush(*lastScreen_);
+      continue;
+    }
     if (ready != WAIT_OBJECT_0) return kReadEndOfInput;
     ReadEvents();
     if (inputGone_) return kReadEndOfInput;
@@ -376,5 +475,13 @@ void WindowsConsoleDevice::SleepMs(int milliseconds) {
     }
     return;
   }
-  SleepWholeMs(milliseconds);
+  // In short steps, so a window resized during the wait is repainted at
+  // once rather than when the wait ends.
+  const std::uint64_t deadline = MonotonicMs() + static_cast<std::uint64_t>(milliseconds);
+  for (;;) {
+    if (lastScreen_ != nullptr && fullScreen_) Flush(*lastScreen_);
+    const std::uint64_t now = MonotonicMs();
+    if (now >= deadline) return;
+    SleepWholeMs(static_cast<int>(std::min<std::uint64_t>(deadline - now, kResizeCheckMs)));
+  }
 }

@@ -55,7 +55,10 @@ class WindowsConsoleDevice : public ConsoleDevice {
   void MoveConsoleCursor(int x, int y);
   COORD ConsoleCursor();
   void LineFeed();
-  void Paint(const ScreenModel& screen);
+  void Paint(const ScreenModel& screen, const CONSOLE_SCREEN_BUFFER_INFO& info);
+  bool SizeChanged(const CONSOLE_SCREEN_BUFFER_INFO& info);
+  int ViewOffset(const ScreenModel& screen) const;
+  void WriteLastScreenWrapped(const ScreenModel& screen);
   void ReadEvents();
 
   HANDLE output_;
@@ -76,7 +79,9 @@ class WindowsConsoleDevice : public ConsoleDevice {
   std::uint8_t runAttribute_ = 0x07;
 
   // Full-screen mode: from the first clear on the model is painted, its top
-  // left at the top left of the console's window at that moment.
+  // left at the top left of the console's window at that moment. A window
+  // of fewer than 25 rows shows the part that holds the cursor, as a
+  // terminal of fewer rows does on Linux.
   bool fullScreen_ = false;
   bool clearPending_ = false;
   bool shadowValid_ = false;
@@ -84,6 +89,10 @@ class WindowsConsoleDevice : public ConsoleDevice {
   COORD origin_{0, 0};
   const ScreenModel* lastScreen_ = nullptr;  // for a repaint after a resize while waiting
   bool resized_ = false;
+  int viewOffset_ = 0;  // model rows above the window's first row
+  int rows_ = kScreenRows;  // the window's size, and the buffer's, as last seen
+  int columns_ = kScreenColumns;
+  COORD bufferSize_{0, 0};
 
   int toneHertz_ = 0;  // a tone is on: waits sound it
   unsigned breaksSeen_ = 0;

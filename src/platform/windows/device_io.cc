@@ -89,9 +89,13 @@ int ReadKeyBytes(int fd, unsigned char* buffer, std::size_t size, int timeoutMs,
     if (type == FILE_TYPE_PIPE) {
       DWORD available = 0;
       if (!PeekNamedPipe(handle, nullptr, 0, nullptr, &available, nullptr)) {
-        return kReadEndOfInput;  // the writer is gone and nothing is left
-      }
-      if (available == 0) {
+        // Wine cannot look into a pipe that comes from the Unix side. Such a
+        // pipe is simply read, which waits for its next bytes (a break is
+        // then noticed with the next byte); a read that must not wait finds
+        // nothing, so the screen is written out before the read that waits.
+        if (GetLastError() != ERROR_NOT_SUPPORTED) return kReadEndOfInput;  // the writer is gone
+        if (timeoutMs == 0) return kReadTimeout;
+      } else if (available == 0) {
         if (timeoutMs >= 0 && MonotonicMs() >= deadline) return kReadTimeout;
         Sleep(static_cast<DWORD>(std::min(wait, kPipePollMs)));
         continue;
@@ -115,6 +119,11 @@ int ReadKeyBytes(int fd, unsigned char* buffer, std::size_t size, int timeoutMs,
     if (console) continue;  // an event that was no text, such as a key let go
     return kReadEndOfInput;
   }
+}
+
+bool IsTerminalInput(int fd) {
+  HANDLE handle = HandleOf(fd);
+  return handle != INVALID_HANDLE_VALUE && handle != nullptr && IsConsoleInput(handle);
 }
 
 void DiscardTerminalInput(int fd) {

@@ -65,6 +65,11 @@ int WindowsClaimDirectory(const std::string& path, int waitMs) {
   return 0;
 }
 
+int WindowsRequireDirectoryClaim() {
+  // A mutex has no name in the folder that someone could swap.
+  return gClaim == nullptr ? kErrorAccessDenied : 0;
+}
+
 void WindowsReleaseDirectory() {
   if (gClaim == nullptr) return;
   ReleaseMutex(gClaim);

@@ -33,6 +33,8 @@ int DosErrorFromWindows(unsigned long error) {
     case ERROR_BAD_NETPATH:
     case ERROR_BAD_NET_NAME:
     case ERROR_FILENAME_EXCED_RANGE:
+    // A link whose target cannot be reached is a path that is not there.
+    case ERROR_CANT_RESOLVE_FILENAME:
       return kErrorPathNotFound;
     // A file that another program holds in a conflicting way: DOS refuses
     // the open (or the locked region) as access denied.
@@ -41,6 +43,9 @@ int DosErrorFromWindows(unsigned long error) {
     case ERROR_FILE_EXISTS:
     case ERROR_ALREADY_EXISTS:
     case ERROR_DIR_NOT_EMPTY:
+    // The server refuses this user: DOS's network redirector says access
+    // denied.
+    case ERROR_NETWORK_ACCESS_DENIED:
       return kErrorAccessDenied;
     case ERROR_HANDLE_DISK_FULL:
     case ERROR_DISK_FULL:
@@ -50,6 +55,9 @@ int DosErrorFromWindows(unsigned long error) {
     case ERROR_NOT_READY:
     case ERROR_DEV_NOT_EXIST:
     case ERROR_NO_MEDIA_IN_DRIVE:
+    // The share went away under an open file: as a drive that stopped
+    // answering.
+    case ERROR_NETNAME_DELETED:
       return kErrorDriveNotReady;
     default:
       break;

@@ -204,6 +204,21 @@ int RequireOwnFileOrNothing(const std::string& path) {
   return 0;
 }
 
+bool IdentityOf(int, FileIdentity&) {
+  // An open temporary file cannot be deleted here anyway: it stays, as the
+  // README says for Windows.
+  return false;
+}
+
+void RemoveIfStillThereAtStop(const char*, const FileIdentity&) {}
+
+int OwnFilePath(const std::string& path, std::string& target) {
+  // Links are refused here whoever made them: a reparse point's owner is not
+  // what a folder's permissions let through.
+  target = path;
+  return RequireOwnFileOrNothing(path);
+}
+
 int OpenOwnFile(const std::string& path, OwnFileUse use, OpenedFile& opened) {
   if (const int refused = RequireOwnFileOrNothing(path)) return refused;
   const std::wstring name = WideFromCp437(path);
@@ -263,7 +278,7 @@ constexpr FileCalls kSystemCalls{
     OpenExistingForWriting,
     OpenOwnFile,
     CreateFreshFile,
-    RequireOwnFileOrNothing,
+    OwnFilePath,
     ReadSome,
     WriteAll,
     ReadFullyAt,
@@ -274,11 +289,15 @@ constexpr FileCalls kSystemCalls{
     StartWritingOut,
     CloseFileDescriptor,
     WindowsMatchModeAndOwner,
+    WindowsMatchModeAndOwnerOf,
     WindowsReplace,
     WindowsClaimDirectory,
+    WindowsRequireDirectoryClaim,
     WindowsReleaseDirectory,
     OffsetAtStop,
     WriteAtStop,
+    IdentityOf,
+    RemoveIfStillThereAtStop,
 };
 
 }  // namespace

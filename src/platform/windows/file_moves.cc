@@ -11,8 +11,11 @@ namespace {
 
 int LastError() { return DosErrorFromWindows(GetLastError()); }
 
-// The marks of a file that a file taking its place keeps.
-constexpr DWORD kKeptMarks = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE;
+// The marks of a file that a file taking its place keeps. The archive mark
+// is not one of them: the new file is a changed file, and a backup that goes
+// by the mark (xcopy /m, robocopy /m) must take it, so it is always set, as
+// DOS sets it on every file it writes.
+constexpr DWORD kKeptMarks = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
 
 }  // namespace
 
@@ -27,7 +30,19 @@ int WindowsMatchModeAndOwner(int fd, const std::string&, const std::string& mode
     return LastError();
   }
   FILE_BASIC_INFO basic{};  // times of zero stay as they are
-  basic.FileAttributes = (old & kKeptMarks) != 0 ? (old & kKeptMarks) : FILE_ATTRIBUTE_NORMAL;
+  basic.FileAttributes = (old & kKeptMarks) | FILE_ATTRIBUTE_ARCHIVE;
+  if (!SetFileInformationByHandle(HandleOf(fd), FileBasicInfo, &basic, sizeof basic)) return LastError();
+  return 0;
+}
+
+int WindowsMatchModeAndOwnerOf(int fd, const std::string&, int modelFd, const std::string&) {
+  if (fd < 0 || modelFd < 0) return kErrorFileNotOpen;
+  // The marks of the very file that was read, through its handle.
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!GetFileInformationByHandle(HandleOf(modelFd), &info)) return LastError();
+  FILE_BASIC_INFO basic{};
+  const DWORD old = info.dwFileAttributes;
+  basic.FileAttributes = (old & kKeptMarks) | FILE_ATTRIBUTE_ARCHIVE;
   if (!SetFileInformationByHandle(HandleOf(fd), FileBasicInfo, &basic, sizeof basic)) return LastError();
   return 0;
 }

@@ -33,6 +33,8 @@ TEST(PcKeys, KeyEventsGiveThePcKeyboardsCodes) {
       {"Ctrl+A", Key('A', 30, 1, LEFT_CTRL_PRESSED), 1},
       {"e acute", Key(0, 0, L'\u00e9'), 0x82},
       {"a character without a code", Key(0, 0, L'\u4e2d'), kNoPcKey},
+      {"the euro sign, which the code page lacks", Key(0, 0, L'\u20ac'), kNoPcKey},
+      {"a snowman, which the code page lacks", Key(0, 0, L'\u2603'), kNoPcKey},
       {"half of a surrogate pair", Key(0, 0, static_cast<wchar_t>(0xD83D)), kNoPcKey},
       {"a heart, which is not Ctrl-C", Key(0, 0, L'\u2665'), kNoPcKey},
       {"Left", Key(VK_LEFT, 75, 0, ENHANCED_KEY), Scan(75)},

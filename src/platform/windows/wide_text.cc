@@ -1,6 +1,6 @@
 #include "platform/windows/wide_text.h"
 
-#include <optional>
+#include <cstdint>
 
 #include "screen/cp437.h"
 
@@ -17,21 +17,32 @@ std::wstring WideFromCp437(std::string_view text) {
   return wide;
 }
 
-std::string Cp437FromWide(std::wstring_view text) {
+std::string Utf8FromWide(std::wstring_view text) {
   std::string bytes;
   bytes.reserve(text.size());
+  auto put = [&bytes](char32_t value) { bytes.push_back(static_cast<char>(value)); };
   for (std::size_t i = 0; i < text.size(); ++i) {
-    const auto unit = static_cast<char32_t>(text[i]);
+    char32_t unit = static_cast<char32_t>(text[i]);
+    if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
+        text[i + 1] <= 0xDFFF) {
+      unit = 0x10000 + ((unit - 0xD800) << 10) + (static_cast<char32_t>(text[i + 1]) - 0xDC00);
+      ++i;
+    }
     if (unit < 0x80) {
-      bytes.push_back(static_cast<char>(unit));
-      continue;
+      put(unit);
+    } else if (unit < 0x800) {
+      put(0xC0 | (unit >> 6));
+      put(0x80 | (unit & 0x3F));
+    } else if (unit < 0x10000) {
+      put(0xE0 | (unit >> 12));
+      put(0x80 | ((unit >> 6) & 0x3F));
+      put(0x80 | (unit & 0x3F));
+    } else {
+      put(0xF0 | (unit >> 18));
+      put(0x80 | ((unit >> 12) & 0x3F));
+      put(0x80 | ((unit >> 6) & 0x3F));
+      put(0x80 | (unit & 0x3F));
     }
-    if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < text.size() &&
-        text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
-      ++i;  // the second half of the pair
-    }
-    std::optional<std::uint8_t> ch = UnicodeToCp437(unit);
-    bytes.push_back(ch ? static_cast<char>(*ch) : '?');
   }
   return bytes;
 }

@@ -1,6 +1,6 @@
 // Text between the program's code page 437 bytes and Windows' UTF-16: file
 // names and the console's cells go out as the glyphs' Unicode, the command
-// line comes in as code page 437.
+// line comes in as UTF-8, which is then converted as on Linux.
 #pragma once
 
 #include <string>
@@ -9,7 +9,7 @@
 // Each byte as its code page 437 glyph.
 std::wstring WideFromCp437(std::string_view text);
 
-// Each character as its code page 437 byte: control codes stay as they are,
-// and a character the code page lacks (a surrogate pair counts as one) is "?",
-// as Windows gives such characters to a program of an eight-bit code page.
-std::string Cp437FromWide(std::wstring_view text);
+// The text as UTF-8: a surrogate pair as its one character; half a pair,
+// which is no character, by the same three-byte pattern as the others, so
+// nothing typed turns into something else.
+std::string Utf8FromWide(std::wstring_view text);
