@@ -1,8 +1,9 @@
 // Whole runs with one file call made to fail: a full disk, a read-only disk,
 // an I/O error, a file system without modes, a rename refused, the
-// directory's claim held by another run. Each stops with the runtime error of
-// that call at the place that asked for it, and leaves the prompt file,
-// TARV.CFG and the log's earlier lines as they were.
+// directory's claim held by another run or lost before the replacement.
+// Each stops with the runtime error of that call at the place that asked
+// for it, and leaves the prompt file, TARV.CFG and the log's earlier lines
+// as they were.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -92,6 +93,9 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"FileSystemTakesNoModes", Run::kPromptFile,
                   Fault(FileCallKind::kModes, 1, kErrorHardwareFailure, "TARVPRO.TMP"), 162,
                   "Runtime error 162 at 0002:0009.\n"},
+        FaultCase{"TheClaimIsLostBeforeTheReplacement", Run::kPromptFile,
+                  Fault(FileCallKind::kClaimCheck, 1, kErrorAccessDenied, ""), 5,
+                  "Runtime error 005 at 0002:0009.\n"},
         FaultCase{"AnotherRunHoldsTheClaim", Run::kPromptFile,
                   Fault(FileCallKind::kClaim, 1, kErrorAccessDenied, "TARVPRO.TMP"), 5,
                   "Runtime error 005 at 0002:0002.\n"},
@@ -120,6 +124,9 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"ConfigurationFileSystemTakesNoModes", Run::kConfigurationSave,
                   Fault(FileCallKind::kModes, 1, kErrorHardwareFailure, "TARVCFG.TMP"), 162,
                   "Runtime error 162 at 0003:000C.\n"},
+        FaultCase{"ConfigurationClaimLostBeforeTheReplacement", Run::kConfigurationSave,
+                  Fault(FileCallKind::kClaimCheck, 1, kErrorAccessDenied, ""), 5,
+                  "Runtime error 005 at 0003:000C.\n"},
         FaultCase{"ConfigurationClaimHeldByARun", Run::kConfigurationSave,
                   Fault(FileCallKind::kClaim, 1, kErrorAccessDenied, "TARVCFG.TMP"), 5,
                   "Runtime error 005 at 0003:0009.\n"},
