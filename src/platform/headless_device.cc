@@ -8,8 +8,6 @@ namespace {
 // Stream text is kept in memory until this much has gathered.
 constexpr std::size_t kOutputLimit = 64 * 1024;
 
-bool IsBlank(std::uint8_t ch) { return ch == ' ' || ch == 0; }
-
 }  // namespace
 
 HeadlessDevice::HeadlessDevice(int outputFd, int inputFd, TextEncoding encoding)
@@ -48,8 +46,7 @@ void HeadlessDevice::AppendSnapshot(const ScreenModel& screen) {
   std::string rows;
   std::size_t keep = 0;  // length of rows up to the last row that held text
   for (int row = 1; row <= kScreenRows; ++row) {
-    int end = kScreenColumns;
-    while (end >= 1 && IsBlank(CellAt(screen, end, row).character)) --end;
+    const int end = RowTextEnd(screen, row);
     for (int column = 1; column <= end; ++column) {
       rows.append(EncodeCell(kind_, CellAt(screen, column, row).character).bytes);
     }

@@ -101,3 +101,33 @@ void ModelStoreCells(ScreenModel& screen, int column, int row, std::uint8_t attr
   }
   if (changed) ++screen.version;
 }
+
+int RowTextEnd(const ScreenModel& screen, int row) {
+  int end = kScreenColumns;
+  while (end >= 1) {
+    const std::uint8_t ch = CellAt(screen, end, row).character;
+    if (ch != ' ' && ch != 0) break;
+    --end;
+  }
+  return end;
+}
+
+int ViewOffset(const ScreenModel& screen, int visibleRows) {
+  if (visibleRows >= kScreenRows) return 0;
+  int wanted = screen.row;
+  if (wanted == kScreenRows && RowTextEnd(screen, kScreenRows) == 0) wanted = kScreenRows - 1;
+  return std::clamp(wanted - visibleRows, 0, kScreenRows - visibleRows);
+}
+
+int LastScreenRowCount(const ScreenModel& screen) {
+  int lastRow = screen.row;
+  for (int row = lastRow + 1; row <= kScreenRows; ++row) {
+    if (RowTextEnd(screen, row) > 0) lastRow = row;
+  }
+  return lastRow;
+}
+
+int LastScreenRowEnd(const ScreenModel& screen, int row) {
+  const int end = RowTextEnd(screen, row);
+  return row == screen.row ? std::max(end, screen.column - 1) : end;
+}

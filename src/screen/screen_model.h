@@ -67,3 +67,19 @@ inline bool ModelPutCharQuickly(ScreenModel& screen, std::uint8_t ch) {
 // the screen are dropped.
 void ModelStoreCells(ScreenModel& screen, int column, int row, std::uint8_t attribute,
                      const std::uint8_t* chars, std::size_t count);
+
+// How a device reads the model back. A cell holds text unless it is a blank
+// or a zero.
+// The last column of a row that holds text, 0 for a blank row.
+int RowTextEnd(const ScreenModel& screen, int row);
+// How many rows a view of fewer than 25 rows stands below the top: the first
+// rows while the cursor is above the view's last row, the lower ones once the
+// cursor is further down. A cursor on an empty row 25 (after the status
+// screen's 24th line) does not move the view. 0 for 25 rows or more.
+int ViewOffset(const ScreenModel& screen, int visibleRows);
+// The last screen written out as text at the end on a narrow display: the
+// rows down to the cursor's or to the last one holding text, whichever is
+// lower, and each row to its last character (the cursor's row at least up to
+// the cursor).
+int LastScreenRowCount(const ScreenModel& screen);
+int LastScreenRowEnd(const ScreenModel& screen, int row);

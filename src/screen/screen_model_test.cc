@@ -119,4 +119,48 @@ TEST(ScreenModelTest, StoreCellsDropsWhatFallsOffTheScreen) {
   EXPECT_EQ(RowText(screen, 1), "q");
 }
 
+// Which rows a short view shows, by the cursor's row and whether row 25
+// holds text.
+TEST(ScreenModelTest, ViewOffsetFollowsTheCursorButNotOntoAnEmptyLastRow) {
+  struct Case {
+    int visibleRows;
+    int cursorRow;
+    bool lastRowHoldsText;
+    int offset;
+  };
+  const Case cases[] = {
+      {25, 25, true, 0},  {30, 25, true, 0},  {24, 1, false, 0},  {24, 24, false, 0},
+      {24, 25, false, 0}, {24, 25, true, 1},  {20, 21, false, 1}, {20, 25, false, 4},
+      {20, 25, true, 5},  {1, 25, true, 24},
+  };
+  for (const Case& c : cases) {
+    ScreenModel screen;
+    if (c.lastRowHoldsText) CellAt(screen, 80, kScreenRows).character = 'x';
+    screen.row = c.cursorRow;
+    EXPECT_EQ(ViewOffset(screen, c.visibleRows), c.offset)
+        << c.visibleRows << " rows, cursor on row " << c.cursorRow
+        << (c.lastRowHoldsText ? ", text on row 25" : ", row 25 empty");
+  }
+}
+
+// The last screen written out at the end: down to the cursor's row or the
+// last row with text, each row to its last character, a zero counting as
+// blank, the cursor's row at least up to the cursor.
+TEST(ScreenModelTest, LastScreenRowsReachTheCursorAndTheLastText) {
+  ScreenModel screen;
+  CellAt(screen, 5, 3).character = 'a';
+  CellAt(screen, 6, 3).character = 0;
+  screen.row = 2;
+  screen.column = 10;
+  EXPECT_EQ(RowTextEnd(screen, 3), 5);
+  EXPECT_EQ(RowTextEnd(screen, 4), 0);
+  EXPECT_EQ(LastScreenRowCount(screen), 3);
+  EXPECT_EQ(LastScreenRowEnd(screen, 2), 9);
+  EXPECT_EQ(LastScreenRowEnd(screen, 3), 5);
+  screen.row = 7;
+  screen.column = 1;
+  EXPECT_EQ(LastScreenRowCount(screen), 7);
+  EXPECT_EQ(LastScreenRowEnd(screen, 7), 0);
+}
+
 }  // namespace

@@ -408,35 +408,10 @@ void TerminalDevice::Cleared(const ScreenModel& screen) {
   shadowValid_ = false;
 }
 
-static bool RowIsBlank(const ScreenModel& screen, int row) {
-  for (int column = 1; column <= kScreenColumns; ++column) {
-    std::uint8_t ch = CellAt(screen, column, row).character;
-    if (ch != ' ' && ch != 0) return false;
-  }
-  return true;
-}
 
-// The last column of a row that holds a character, 0 for a blank row.
-static int RowTextEnd(const ScreenModel& screen, int row) {
-  int end = kScreenColumns;
-  while (end >= 1) {
-    std::uint8_t ch = CellAt(screen, end, row).character;
-    if (ch != ' ' && ch != 0) break;
-    --end;
-  }
-  return end;
-}
-
-// A terminal of fewer than 25 rows shows the rows from the top down to the
-// cursor's: the first ones while the cursor is above its last row, the lower
-// ones once the cursor is further down. A cursor that stands on an empty
-// last row (after the status screen's 24th line) does not move the view.
-int TerminalDevice::ViewOffset(const ScreenModel& screen) const {
-  if (rows_ >= kScreenRows) return 0;
-  int wanted = screen.row;
-  if (wanted == kScreenRows && RowIsBlank(screen, kScreenRows)) wanted = kScreenRows - 1;
-  return std::clamp(wanted - rows_, 0, kScreenRows - rows_);
-}
+// A terminal of fewer than 25 rows shows the part of the screen that holds
+// the cursor.
+int TerminalDevice::ViewOffset(const ScreenModel& screen) const { return ::ViewOffset(screen, rows_); }
 
 void TerminalDevice::Paint(const ScreenModel& screen) {
   if (clearPending_) {
@@ -539,13 +514,9 @@ void TerminalDevice::WriteLastScreenWrapped(const ScreenModel& screen) {
   AppendLineDrawing(false);
   out_.append(kClearBytes);
   sgrKnown_ = false;
-  int lastRow = screen.row;
-  for (int row = lastRow + 1; row <= kScreenRows; ++row) {
-    if (RowTextEnd(screen, row) > 0) lastRow = row;
-  }
+  const int lastRow = LastScreenRowCount(screen);
   for (int row = 1; row <= lastRow; ++row) {
-    int end = RowTextEnd(screen, row);
-    if (row == screen.row) end = std::max(end, screen.column - 1);
+    const int end = LastScreenRowEnd(screen, row);
     for (int column = 1; column <= end; ++column) {
       const Cell& cell = CellAt(screen, column, row);
       AppendAttribute(cell.attribute);

@@ -60,16 +60,6 @@ std::size_t ShadowIndex(int column, int row) {
   return static_cast<std::size_t>((row - 1) * kScreenColumns + (column - 1));
 }
 
-// The last column of a row that holds a character, 0 for a blank row.
-int RowTextEnd(const ScreenModel& screen, int row) {
-  int end = kScreenColumns;
-  while (end >= 1) {
-    std::uint8_t ch = CellAt(screen, end, row).character;
-    if (ch != ' ' && ch != 0) break;
-    --end;
-  }
-  return end;
-}
 
 }  // namespace
 
@@ -236,16 +226,9 @@ bool WindowsConsoleDevice::SizeChanged(const CONSOLE_SCREEN_BUFFER_INFO& info) {
   return changed;
 }
 
-// A window of fewer than 25 rows shows the rows from the top down to the
-// cursor's: the first ones while the cursor is above its last row, the lower
-// ones once the cursor is further down. A cursor that stands on an empty
-// last row (after the status screen's 24th line) does not move the view.
-int WindowsConsoleDevice::ViewOffset(const ScreenModel& screen) const {
-  if (rows_ >= kScreenRows) return 0;
-  int wanted = screen.row;
-  if (wanted == kScreenRows && RowTextEnd(screen, kScreenRows) == 0) wanted = kScreenRows - 1;
-  return std::clamp(wanted - rows_, 0, kScreenRows - rows_);
-}
+// A window of fewer than 25 rows shows the part of the screen that holds the
+// cursor, as a short terminal does.
+int WindowsConsoleDevice::ViewOffset(const ScreenModel& screen) const { return ::ViewOffset(screen, rows_); }
 
 void WindowsConsoleDevice::Paint(const ScreenModel& screen, const CONSOLE_SCREEN_BUFFER_INFO& info) {
   if (clearPending_) {
@@ -343,13 +326,9 @@ void WindowsConsoleDevice::WriteLastScreenWrapped(const ScreenModel& screen) {
     FillConsoleOutputAttribute(output_, savedAttributes_, width, COORD{0, y}, &done);
   }
   MoveConsoleCursor(0, window.Top);
-  int lastRow = screen.row;
-  for (int row = lastRow + 1; row <= kScreenRows; ++row) {
-    if (RowTextEnd(screen, row) > 0) lastRow = row;
-  }
+  const int lastRow = LastScreenRowCount(screen);
   for (int row = 1; row <= lastRow; ++row) {
-    int end = RowTextEnd(screen, row);
-    if (row == screen.row) end = std::max(end, screen.column - 1);
+    const int end = LastScreenRowEnd(screen, row);
     for (int column = 1; column <= end; ++column) {
       const Cell& cell = CellAt(screen, column, row);
       if (cell.attribute != runAttribute_) WriteRun();
