@@ -34,7 +34,7 @@
 #include <thread>
 #include <vector>
 
-#include "console/house_texts.h"
+#include "texts/house_texts.h"
 #include "tools/prompt_file_generator.h"
 #include "rewrite/prompt_record.h"
 #include "rewrite/replace_symbol.h"

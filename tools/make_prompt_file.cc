@@ -8,7 +8,7 @@
 #include <limits>
 #include <string>
 
-#include "console/house_texts.h"
+#include "texts/house_texts.h"
 #include "tools/prompt_file_generator.h"
 
 static int Usage() {

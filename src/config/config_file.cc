@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "console/house_texts.h"
+#include "texts/house_texts.h"
 #include "dos/binary_file.h"
 #include "dos/runtime_error.h"
 #include "platform/directory_search.h"

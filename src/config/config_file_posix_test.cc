@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "console/house_texts.h"
+#include "texts/house_texts.h"
 #include "support/disk_limit.h"
 #include "support/halt_capture.h"
 #include "support/scripted_console.h"

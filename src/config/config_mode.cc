@@ -6,7 +6,7 @@
 #include "config/config_file.h"
 #include "console/color_write.h"
 #include "console/console.h"
-#include "console/house_texts.h"
+#include "texts/house_texts.h"
 #include "console/input_field.h"
 #include "console/text_helpers.h"
 #include "log/activity_log.h"

@@ -9,7 +9,7 @@
 
 #include "config/config_file.h"
 #include "console/console.h"
-#include "console/house_texts.h"
+#include "texts/house_texts.h"
 #include "log/activity_log.h"
 #include "support/halt_capture.h"
 #include "support/scripted_console.h"

@@ -16,7 +16,7 @@ constexpr int kEscapeTimeoutMs = 50;
 constexpr std::uint64_t kFlushIntervalMs = 40;
 
 ScreenModel gScreen;
-ConsoleDevice* gDevice = nullptr;
+ScreenDevice* gDevice = nullptr;
 bool gFinished = true;  // the device has had its Finish (or there is none)
 bool gStreaming = true;  // no clear yet: the device is shown the character stream
 KeyDecoder gDecoder;
@@ -131,13 +131,13 @@ void EndOfWrite() {
 
 }  // namespace
 
-void InitConsole(ConsoleDevice* device) {
+void InitConsole(ScreenDevice* device) {
   gBreakRequested = 0;
   ResetKeyDecoder(gDecoder);
   gPendingScanCode = -1;
   // The break key's handler asks for the break here.
   SetBreakHook(RequestBreak);
-  if (device == nullptr) device = OpenPlatformConsoleDevice();
+  if (device == nullptr) device = OpenPlatformScreenDevice();
   gDevice = device;
   gFinished = false;
   gStreaming = true;

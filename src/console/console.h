@@ -13,7 +13,7 @@
 // neither clears nor moves the cursor; the current colours are the device's
 // start attribute without blink. Registers the stop hook that gives the
 // terminal back whatever ends the program.
-void InitConsole(ConsoleDevice* device = nullptr);
+void InitConsole(ScreenDevice* device = nullptr);
 // The normal end: last flush and terminal given back. Safe to call twice.
 void ShutdownConsole();
 

@@ -7,7 +7,7 @@
 #include "config/config_file.h"
 #include "config/config_mode.h"
 #include "console/console.h"
-#include "console/house_texts.h"
+#include "texts/house_texts.h"
 #include "console/text_helpers.h"
 #include "dos/command_line.h"
 #include "dos/short_text.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "console/console.h"
-#include "console/house_texts.h"
+#include "texts/house_texts.h"
 #include "dos/command_line.h"
 #include "frontend/usage_text.h"
 #include "tools/prompt_file_generator.h"

@@ -21,7 +21,7 @@
 // to be cleared and at the end, so a log reads like the screens of the run.
 // When the program has to wait for a key, the screen as it stands is written
 // first, and not again at its clear unless it changed in the meantime.
-class HeadlessDevice : public ConsoleDevice {
+class HeadlessDevice : public ScreenDevice {
  public:
   explicit HeadlessDevice(int outputFd = 1, int inputFd = 0,
                           TextEncoding encoding = TextEncoding::kUtf8);

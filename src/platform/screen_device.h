@@ -16,9 +16,9 @@ inline constexpr int kReadEndOfInput = -2;
 // character as this plus its scan code.
 inline constexpr int kScanCodeKey = 0x100;
 
-class ConsoleDevice {
+class ScreenDevice {
  public:
-  virtual ~ConsoleDevice() = default;
+  virtual ~ScreenDevice() = default;
 
   // Output events, in the order the console acts. Until the first clear the
   // device sees the character stream (Glyph, Control, Wrap); from the first
@@ -65,4 +65,4 @@ class ConsoleDevice {
 // Picks the device for this process (platform/*/platform_device.cc): the
 // terminal or console when there is one, otherwise plain standard output with
 // keys from standard input.
-ConsoleDevice* OpenPlatformConsoleDevice();
+ScreenDevice* OpenPlatformScreenDevice();

@@ -4,7 +4,7 @@
 
 #include "console/console.h"
 #include "console/cpu_detect.h"
-#include "console/house_texts.h"
+#include "texts/house_texts.h"
 #include "console/text_helpers.h"
 #include "dos/command_line.h"
 #include "log/activity_log.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "console/console.h"
-#include "console/house_texts.h"
+#include "texts/house_texts.h"
 #include "console/text_helpers.h"
 #include "dos/command_line.h"
 #include "log/activity_log.h"

@@ -3,7 +3,7 @@
 // with Escape, the saved file and the log; and Ctrl-C on the main screen.
 #include <gtest/gtest.h>
 
-#include "console/house_texts.h"
+#include "texts/house_texts.h"
 #include "e2e/config_screens.h"
 
 struct ConfigModeInTerminal : ConfigModeScreens {};

@@ -4,7 +4,7 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "console/house_texts.h"
+#include "texts/house_texts.h"
 #include "tools/prompt_file_generator.h"
 
 static constexpr std::size_t kRecordSize = 161;

@@ -3,7 +3,7 @@
 // progress mark runs off the File bar, wraps and scrolls the screen.
 #include <gtest/gtest.h>
 
-#include "console/house_texts.h"
+#include "texts/house_texts.h"
 #include "e2e/e2e_fixture.h"
 
 static std::string Repeat(const std::string& piece, int times) {

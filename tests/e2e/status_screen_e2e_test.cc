@@ -2,7 +2,7 @@
 // the two seconds that "Completed!" stands, and the farewell that follows.
 #include <gtest/gtest.h>
 
-#include "console/house_texts.h"
+#include "texts/house_texts.h"
 #include "e2e/e2e_fixture.h"
 
 struct StatusCase {

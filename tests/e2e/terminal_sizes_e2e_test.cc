@@ -10,7 +10,7 @@
 
 #include <algorithm>
 
-#include "console/house_texts.h"
+#include "texts/house_texts.h"
 #include "e2e/config_screens.h"
 #include "e2e/e2e_fixture.h"
 

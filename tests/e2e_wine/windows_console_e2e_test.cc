@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <thread>
 
-#include "console/house_texts.h"
+#include "texts/house_texts.h"
 #include "e2e_wine/wine_fixture.h"
 
 namespace {

@@ -18,7 +18,7 @@
 #include <sstream>
 #include <thread>
 
-#include "console/house_texts.h"
+#include "texts/house_texts.h"
 #include "e2e_wine/wine_fixture.h"
 
 namespace {

@@ -9,7 +9,7 @@
 
 #include "platform/screen_device.h"
 
-class ScriptedConsoleDevice : public ConsoleDevice {
+class ScriptedConsoleDevice : public ScreenDevice {
  public:
   // Key bytes as a terminal would send them ("\x1b[D" is Left). When the
   // script runs out, the input has ended, which acts as the break key.

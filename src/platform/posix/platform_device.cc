@@ -12,8 +12,8 @@
 #include "platform/posix/terminal_device.h"
 #include "platform/posix/terminal_facts.h"
 
-ConsoleDevice* OpenPlatformConsoleDevice() {
-  static std::unique_ptr<ConsoleDevice> device;
+ScreenDevice* OpenPlatformScreenDevice() {
+  static std::unique_ptr<ScreenDevice> device;
   if (device) return device.get();
   // The controlling terminal, even when standard input and output are
   // redirected: the screen belongs on the terminal, as on the PC.

@@ -18,7 +18,7 @@
 #include "screen/screen_model.h"
 #include "screen/terminal_kind.h"
 
-class TerminalDevice : public ConsoleDevice {
+class TerminalDevice : public ScreenDevice {
  public:
   // Takes over the terminal on fd at once: raw mode without echo, Ctrl-C
   // still a signal, Ctrl+\ and Ctrl+Z plain keys, the keypad in its

@@ -15,7 +15,7 @@
 #include "platform/screen_device.h"
 #include "screen/screen_model.h"
 
-class WindowsConsoleDevice : public ConsoleDevice {
+class WindowsConsoleDevice : public ScreenDevice {
  public:
   // Takes over the console at once: key events without echo or line editing,
   // Ctrl-C and Ctrl-Break left to the control handler. The input handle

@@ -9,8 +9,8 @@
 #include "platform/headless_device.h"
 #include "platform/windows/console_device.h"
 
-ConsoleDevice* OpenPlatformConsoleDevice() {
-  static std::unique_ptr<ConsoleDevice> device;
+ScreenDevice* OpenPlatformScreenDevice() {
+  static std::unique_ptr<ScreenDevice> device;
   if (device) return device.get();
   HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
   DWORD mode = 0;
