@@ -554,6 +554,12 @@ void TerminalDevice::CatchUpAfterStop() {
   }
 }
 
+void TerminalDevice::Question(const ScreenModel& screen) {
+  // Plain text shows a screen only when it is written out: the question
+  // must be on the terminal before the user answers it.
+  if (plain_) plain_->Question(screen);
+}
+
 bool TerminalDevice::RepaintWanted() const {
   return ResizeSignalCount() != resizesSeen_ || ContinueSignalCount() != continuesSeen_;
 }
