@@ -25,6 +25,7 @@ static constexpr int kWhite = 15;
 // the others are dropped without echo. A key without a character arrives as
 // 0 and then its scan code, and each is looked up on its own.
 static char ReadAcceptedKey(std::string_view accepted) {
+  ShowQuestion();
   for (;;) {
     std::uint8_t key = ReadKey();
     char upper = UpperCaseText(std::string(1, static_cast<char>(key)))[0];

@@ -201,6 +201,13 @@ void WriteLine(std::string_view text) {
   EndOfWrite();
 }
 
+void ShowQuestion() {
+  CheckBreak();
+  if (gDevice == nullptr) return;
+  FlushDevice();
+  gDevice->Question(gScreen);
+}
+
 std::uint8_t ReadKey() {
   CheckBreak();
   if (gPendingScanCode >= 0) {

@@ -37,6 +37,9 @@ void WriteLine(std::string_view text = {});
 // the next call for a key without a character. The break key is acted on
 // before waiting and while waiting.
 std::uint8_t ReadKey();
+// The program asks for a menu's choice next: the screen as it stands is
+// shown as the question (a device without a screen writes it out then).
+void ShowQuestion();
 
 void WaitMs(int milliseconds);
 // Tone on f Hz (nothing for f <= 18) and off.

@@ -300,10 +300,7 @@ void FeedUtf8(KeyDecoder& decoder, std::uint8_t b) {
     codePoint = (codePoint << 6) | (static_cast<std::uint8_t>(decoder.pending[i]) & 0x3F);
   }
   decoder.pending.clear();
-  std::optional<std::uint8_t> ch = UnicodeToCp437(codePoint);
-  // The code page's glyphs for control codes (such as the heart for 3, the
-  // break key) are not typed as those codes.
-  if (ch && *ch >= 0x20 && *ch != 0x7F) decoder.keys.push_back(*ch);
+  if (std::optional<std::uint8_t> ch = TypedCharacterKey(codePoint)) decoder.keys.push_back(*ch);
 }
 
 // Longest control sequence kept whole; longer ones are still swallowed up to

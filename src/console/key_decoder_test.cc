@@ -239,10 +239,22 @@ TEST(KeyDecoderTest, Utf8TextBecomesCodePage437) {
       {"box corner", "\xe2\x94\x8c", {0xDA}},
       {"euro sign, not in the code page", "a\xe2\x82\xac" "b", {'a', 'b'}},
       {"emoji, not in the code page", "\xf0\x9f\x98\x80z", {'z'}},
-      // The code page's pictures of control codes do not type those codes:
-      // a typed heart must not be Ctrl-C.
-      {"heart glyph", "\xe2\x99\xa5z", {'z'}},
-      {"smiley glyph", "\xe2\x98\xbaz", {'z'}},
+      // The code page's pictures of control codes type those codes, as a
+      // PC keyboard with the section sign types 15h; only the four whose
+      // codes are keys of their own are dropped: a typed heart is no Ctrl-C.
+      {"section sign", "\xc2\xa7", {0x15}},
+      {"pilcrow", "\xc2\xb6", {0x14}},
+      {"smiley glyph", "\xe2\x98\xbaz", {0x01, 'z'}},
+      {"white circle, the picture of Tab", "\xe2\x97\x8b", {0x09}},
+      {"inverse white circle, of line feed", "\xe2\x97\x99", {0x0A}},
+      {"right-pointing triangle, of 10h", "\xe2\x96\xba", {0x10}},
+      {"up-down arrow with base, of 17h", "\xe2\x86\xa8", {0x17}},
+      {"down-pointing triangle, of 1Fh", "\xe2\x96\xbc", {0x1F}},
+      {"house, of 7Fh", "\xe2\x8c\x82", {0x7F}},
+      {"heart glyph, not the break", "\xe2\x99\xa5z", {'z'}},
+      {"inverse bullet, not Backspace", "\xe2\x97\x98z", {'z'}},
+      {"eighth note, not Enter", "\xe2\x99\xaaz", {'z'}},
+      {"left arrow, not Escape", "\xe2\x86\x90z", {'z'}},
       {"stray continuation byte", "\x80z", {'z'}},
       {"byte FF", "\xffz", {'z'}},
       {"overlong slash", "\xc0\xafz", {'z'}},

@@ -62,7 +62,8 @@ TEST(CommandTail, ArgumentsAreTheCodePagesOrTheirUtf8Bytes) {
     SetCommandLineText(JoinedTail(line));
     std::string shown = "argument of UTF-16 units";  // the failing input
     for (const wchar_t* unit = c.argument; *unit != 0; ++unit) {
-      shown += " " + std::to_string(static_cast<unsigned>(*unit));
+      shown += ' ';
+      shown += std::to_string(static_cast<unsigned>(*unit));
     }
     ASSERT_EQ(ParamCount(), 3) << shown;
     EXPECT_EQ(std::string(ParamStr(2)), c.expected) << shown;

@@ -14,9 +14,9 @@ namespace {
 constexpr char kEndOfFileMark = 26;
 
 // Cuts the file at the first end-of-file mark among its last 128 bytes, as
-// DOS's append does before it adds anything.
+// DOS's append does when it opens the file, before anything is added: the
+// cut stays even when nothing is written afterwards.
 void CutEndOfFileMark(TextFile& file, ErrorPlace place) {
-  file.tailToCheck = false;
   std::int64_t size = 0;
   StopOnError(Files().Size(file.fd, size), place);
   const std::int64_t limit = static_cast<std::int64_t>(kTextBufferSize);
@@ -40,7 +40,6 @@ void CutEndOfFileMark(TextFile& file, ErrorPlace place) {
 // torn line.
 void WriteOut(TextFile& file, const char* bytes, std::size_t count, ErrorPlace place) {
   if (count == 0) return;
-  if (file.tailToCheck) CutEndOfFileMark(file, place);
   const FileCalls& calls = Files();
   std::int64_t sizeBefore = 0;
   StopOnError(calls.Size(file.fd, sizeBefore), place);
@@ -103,7 +102,7 @@ void AppendText(TextFile& file, const std::string& name, ErrorPlace place) {
   file.name = path;
   file.used = 0;
   file.carried.clear();
-  file.tailToCheck = true;
+  CutEndOfFileMark(file, place);
 }
 
 void RewriteText(TextFile& file, const std::string& name, ErrorPlace place) {
@@ -117,7 +116,7 @@ void RewriteText(TextFile& file, const std::string& name, ErrorPlace place) {
   file.name = path;
   file.used = 0;
   file.carried.clear();
-  file.tailToCheck = opened.size > 0;
+  if (opened.size > 0) CutEndOfFileMark(file, place);
 }
 
 void WriteTextLine(TextFile& file, std::string_view line, ErrorPlace place) {

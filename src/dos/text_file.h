@@ -19,21 +19,18 @@ struct TextFile {
   // The start of a line that an earlier flush of the buffer held back, so
   // that every write to the file carries whole lines only.
   std::string carried;
-  // The end-of-file mark near the end is looked for and cut at the first
-  // write, not at the open: a run that writes nothing changes nothing.
-  bool tailToCheck = false;
 };
 
 // Both opens refuse, with error 5, anything at the name but a regular file
 // with one link, or a symbolic link of the running user's own that leads to
 // one; every write goes to the file's end at that moment.
 // Opens an existing file for appending: when its last 128 bytes (the whole
-// file if shorter) hold a byte 26 at the first write, the file is cut at the
-// first such byte before the write.
+// file if shorter) hold a byte 26, the file is cut at the first such byte
+// there and then, before anything is written.
 void AppendText(TextFile& file, const std::string& name, ErrorPlace place);
 // Creates the file new, exclusively, for writing; if another process made it
-// meanwhile, it is opened for appending as AppendText does instead (on
-// Windows an existing file is emptied).
+// meanwhile, it is opened for appending as AppendText does instead, its
+// end-of-file mark cut likewise (on Windows an existing file is emptied).
 void RewriteText(TextFile& file, const std::string& name, ErrorPlace place);
 // Puts the bytes and a carriage return and line feed into the buffer. A full
 // buffer is written out up to its last line end, in one write, so lines that

@@ -30,14 +30,14 @@ class TextFileTest : public testing::Test {
   ScopedTempDir dir_;
 };
 
-// The mark is cut at the first write, not at the open, so that a run that
-// stops before it writes anything leaves the log as it was.
+// The mark is cut when the file is opened, before anything is written: a
+// run that stops before its first line reaches the file leaves the cut log.
 TEST_F(TextFileTest, AppendCutsAtTheFirstMarkInTheLast128Bytes) {
   const std::string head(200, 'h');
   const struct {
     const char* what;
     std::string before;
-    std::string after;  // what is left once something is written
+    std::string after;  // what the opening leaves
   } cases[] = {
       {"mark at the very end", "line\r\n\x1a", "line\r\n"},
       {"first of two marks wins", "ab\x1a" "cd\x1a" "ef", "ab"},
@@ -54,10 +54,10 @@ TEST_F(TextFileTest, AppendCutsAtTheFirstMarkInTheLast128Bytes) {
   for (const auto& c : cases) {
     WriteFileBytes("TARVLOG.LOG", c.before);
     AppendText(gLog, "TARVLOG.LOG", kPlace);
+    EXPECT_EQ(ReadFileBytes("TARVLOG.LOG"), c.after) << c.what << ": cut by the opening";
     CloseText(gLog, kPlace);
-    EXPECT_EQ(ReadFileBytes("TARVLOG.LOG"), c.before) << c.what << ": nothing written, nothing cut";
+    EXPECT_EQ(ReadFileBytes("TARVLOG.LOG"), c.after) << c.what << ": nothing written";
     AppendText(gLog, "TARVLOG.LOG", kPlace);
-    EXPECT_EQ(ReadFileBytes("TARVLOG.LOG"), c.before) << c.what;
     WriteTextLine(gLog, "new", kPlace);
     CloseText(gLog, kPlace);
     EXPECT_EQ(ReadFileBytes("TARVLOG.LOG"), c.after + "new\r\n") << c.what;
@@ -104,11 +104,12 @@ TEST_F(TextFileTest, LineLongerThanTheBufferGoesOutWhole) {
 }
 
 // The log is created exclusively: a file that another run made between the
-// look and the create is added to, never emptied.
+// look and the create is added to, never emptied, and its mark cut as an
+// append's opening cuts it.
 TEST_F(TextFileTest, RewriteAddsToAFileMadeMeanwhile) {
   WriteFileBytes("TARVLOG.LOG", "old lines\r\n\x1a");
   RewriteText(gLog, "tarvlog.log", kPlace);
-  EXPECT_EQ(ReadFileBytes("TARVLOG.LOG"), "old lines\r\n\x1a");
+  EXPECT_EQ(ReadFileBytes("TARVLOG.LOG"), "old lines\r\n");
   WriteTextLine(gLog, "fresh", kPlace);
   CloseText(gLog, kPlace);
   EXPECT_EQ(DirectoryEntries(), std::vector<std::string>{"TARVLOG.LOG"});

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -324,17 +325,32 @@ INSTANTIATE_TEST_SUITE_P(
                     // A fourth argument is ignored.
                     RunCase{"tctextr.dat @1F@ @0a@ @4F@", "tctextr.dat", "tctextr.dat", 66, "Tctext", "@1F@, @0a@"}));
 
+// The run's lines are lost with the buffer; what the log's opening did
+// stays: a missing log is there, empty, and a mark near the end is cut.
 TEST_F(FrontEndTest, AStopInsideTheModuleLeavesTheRunsLinesOutOfTheLog) {
+  const struct {
+    const char* what;
+    const char* before;  // nullptr: no log yet
+    const char* after;
+  } cases[] = {
+      {"a log of earlier runs", "earlier\r\n", "earlier\r\n"},
+      {"a log ending in a mark", "earlier\r\n\x1a", "earlier\r\n"},
+      {"no log", nullptr, ""},
+  };
   WriteConfig();
-  WriteFileBytes(kLog, "earlier\r\n");
   WriteFileBytes("WCTEXT.DAT", kPromptBytes);
   ASSERT_EQ(chmod("WCTEXT.DAT", 0444), 0);
-  HaltOutcome outcome = Run("WCTEXT.DAT @0E@ @07@");
-  EXPECT_EQ(outcome.exitCode, 5);
-  EXPECT_EQ(outcome.standardOutput, "Runtime error 005 at 0002:0001.\n");
-  EXPECT_EQ(ReadFileBytes(kLog), "earlier\r\n");
-  EXPECT_EQ(ReadFileBytes("WCTEXT.DAT"), kPromptBytes);
-  EXPECT_FALSE(PathExists("TARVPRO.TMP"));
+  for (const auto& c : cases) {
+    std::filesystem::remove(kLog);
+    if (c.before != nullptr) WriteFileBytes(kLog, c.before);
+    HaltOutcome outcome = Run("WCTEXT.DAT @0E@ @07@");
+    EXPECT_EQ(outcome.exitCode, 5) << c.what;
+    EXPECT_EQ(outcome.standardOutput, "Runtime error 005 at 0002:0001.\n") << c.what;
+    ASSERT_TRUE(PathExists(kLog)) << c.what;
+    EXPECT_EQ(ReadFileBytes(kLog), c.after) << c.what;
+    EXPECT_EQ(ReadFileBytes("WCTEXT.DAT"), kPromptBytes) << c.what;
+    EXPECT_FALSE(PathExists("TARVPRO.TMP")) << c.what;
+  }
 }
 
 }  // namespace

@@ -112,9 +112,8 @@ TEST_F(ActivityLogTest, LosesTheBufferedLinesWhenTheProgramStops) {
     HaltProgram(5);
   });
   EXPECT_EQ(outcome.exitCode, 5);
-  // Nothing was written, so nothing changed (the mark stays); the run's
-  // lines are gone.
-  EXPECT_EQ(ReadFileBytes(kLogFileName), "earlier run\r\n\x1A");
+  // The run's lines are gone; what the opening did stays: the mark is cut.
+  EXPECT_EQ(ReadFileBytes(kLogFileName), "earlier run\r\n");
 
   // The next run of the log starts clean: nothing of the lost buffer.
   OpenLog();

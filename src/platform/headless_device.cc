@@ -74,9 +74,14 @@ void HeadlessDevice::Cleared(const ScreenModel& screen) {
   WriteOut();
 }
 
-void HeadlessDevice::Flush(const ScreenModel& screen) {
+void HeadlessDevice::Flush(const ScreenModel&) {
   if (finished_) return;
-  lastScreen_ = &screen;
+  WriteOut();
+}
+
+void HeadlessDevice::Question(const ScreenModel& screen) {
+  if (finished_) return;
+  SnapshotIfChanged(screen);
   WriteOut();
 }
 
@@ -110,23 +115,7 @@ int HeadlessDevice::ReadByte(int timeoutMs) {
 int HeadlessDevice::ReadInputByte(int timeoutMs) {
   if (inputNext_ < inputLength_) return input_[inputNext_++];
   if (inputEnded_ || finished_) return kReadEndOfInput;
-  int got = kReadTimeout;
-  if (timeoutMs < 0 && lastScreen_ != nullptr) {
-    // A reader of the output must see the screen that asks for the key
-    // before the program waits for it (a script answering menu by menu, a
-    // session without a terminal). Keys that are there already are read
-    // without a snapshot, so piped answers give the same output as before.
-    const unsigned breaksBefore = breaksSeen_;
-    got = ReadKeyBytes(inputFd_, input_.data(), input_.size(), 0, breaksSeen_);
-    if (got == kReadTimeout && breaksSeen_ != breaksBefore) return kReadTimeout;
-    if (got == kReadTimeout) {
-      SnapshotIfChanged(*lastScreen_);
-      WriteOut();
-    }
-  }
-  if (got == kReadTimeout) {
-    got = ReadKeyBytes(inputFd_, input_.data(), input_.size(), timeoutMs, breaksSeen_);
-  }
+  const int got = ReadKeyBytes(inputFd_, input_.data(), input_.size(), timeoutMs, breaksSeen_);
   if (got == kReadEndOfInput) inputEnded_ = true;
   if (got <= 0) return got;
   inputLength_ = static_cast<std::size_t>(got);

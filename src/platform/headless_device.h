@@ -17,10 +17,12 @@
 #include "screen/terminal_kind.h"
 
 // Until the first clear the character stream is written as it comes; from
-// then on each screen is written as a snapshot of its rows when it is about
-// to be cleared and at the end, so a log reads like the screens of the run.
-// When the program has to wait for a key, the screen as it stands is written
-// first, and not again at its clear unless it changed in the meantime.
+// then on each screen is written as a snapshot of its rows when the program
+// asks a menu's question on it, when it is about to be cleared and at the
+// end, each time only when it changed since its last snapshot, so a log
+// reads like the screens of the run. What is written depends on what the
+// program did, never on when the keys came: the same keys give the same
+// text whether they were all there from the start or typed one by one.
 class HeadlessDevice : public ScreenDevice {
  public:
   explicit HeadlessDevice(int outputFd = 1, int inputFd = 0,
@@ -34,6 +36,7 @@ class HeadlessDevice : public ScreenDevice {
   void Wrap() override;
   void Cleared(const ScreenModel& screen) override;
   void Flush(const ScreenModel& screen) override;
+  void Question(const ScreenModel& screen) override;
   void Finish(const ScreenModel& screen) override;
 
   void Beep() override {}
@@ -63,7 +66,6 @@ class HeadlessDevice : public ScreenDevice {
   bool inputEnded_ = false;
   bool snapshotTaken_ = false;        // of the screen since the last clear
   std::uint64_t snapshotVersion_ = 0;  // the model's version at that snapshot
-  const ScreenModel* lastScreen_ = nullptr;  // what a key wait shows
   unsigned breaksSeen_ = 0;
   std::string out_;
   std::array<unsigned char, 256> input_{};

@@ -30,6 +30,12 @@ class ScreenDevice {
   virtual void Cleared(const ScreenModel& screen) = 0;  // before the model is cleared
   // Brings what the user sees up to date with the model (coalesced).
   virtual void Flush(const ScreenModel& screen) = 0;
+  // The program is about to ask for a menu's choice on the screen as it
+  // stands (after Flush). A device that writes screens as text writes it
+  // now, whether the answer is there already or not, so a reader sees each
+  // question before it answers, and the text is the same however fast the
+  // keys come; a screen already shows it.
+  virtual void Question(const ScreenModel&) {}
   // The last flush, at the program's end; the device gives the terminal back
   // and leaves the cursor after the last text written.
   virtual void Finish(const ScreenModel& screen) = 0;

@@ -101,6 +101,12 @@ std::optional<std::uint8_t> UnicodeToCp437(char32_t codePoint) {
   }
 }
 
+std::optional<std::uint8_t> TypedCharacterKey(char32_t codePoint) {
+  std::optional<std::uint8_t> ch = UnicodeToCp437(codePoint);
+  if (ch && (*ch == 3 || *ch == 8 || *ch == 13 || *ch == 27)) return std::nullopt;
+  return ch;
+}
+
 Utf8Character FirstUtf8Character(std::string_view bytes) {
   if (bytes.empty()) return {0, 0};
   const auto lead = static_cast<std::uint8_t>(bytes[0]);

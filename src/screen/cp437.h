@@ -14,6 +14,15 @@ std::string_view Cp437ToUtf8(std::uint8_t ch);
 char32_t Cp437CodePoint(std::uint8_t ch);
 // The code page 437 byte of a Unicode code point, if it has one.
 std::optional<std::uint8_t> UnicodeToCp437(char32_t codePoint);
+// A character typed at a keyboard (a terminal's or the Windows console's) as
+// the code page key it is: the code page's pictures of the codes 1-31 and
+// 127 are those codes, as a PC keyboard that has them types them (the
+// section sign is 15h, the pilcrow 14h), except the four whose codes are
+// keys with a meaning of their own: a typed heart (3) is no break, the
+// inverse bullet (8) no Backspace, the note (13) no Enter and the left
+// arrow (27) no Escape. Nothing for those and for characters the code page
+// lacks.
+std::optional<std::uint8_t> TypedCharacterKey(char32_t codePoint);
 
 // The UTF-8 character at the start of bytes, checked as well-formed (no
 // overlong forms, no surrogates, nothing past U+10FFFF): length is its byte

@@ -124,6 +124,7 @@ TerminalKind ChooseTerminalKind(const TerminalFacts& facts) {
     xterm.leaveLineDrawing = "\x1b(B";
     xterm.keypadOn = "\x1b[?1h\x1b=";
     xterm.keypadOff = "\x1b[?1l\x1b>";
+    xterm.cursorNormal = "\x1b[?12l\x1b[?25h";
     xterm.autoMargins = true;
     xterm.deferredWrap = true;
     xterm.eraseInColor = true;
@@ -164,6 +165,7 @@ TerminalKind ChooseTerminalKind(const TerminalFacts& facts) {
                                     : ColorDepth::kNone;
   kind.keypadOn = facts.keypadOn;
   kind.keypadOff = facts.keypadOff;
+  kind.cursorNormal = facts.cursorNormal;
   kind.wrapsAtOnce = facts.autoMargins && !facts.deferredWrap;
   kind.eraseInColor = facts.eraseInColor;
   // Insert mode is of use only when it can be left again.

@@ -40,6 +40,7 @@ struct TerminalFacts {
   std::string leaveLineDrawing;   // rmacs
   std::string keypadOn;           // smkx
   std::string keypadOff;          // rmkx
+  std::string cursorNormal;       // cnorm: the cursor shown as usual
   // The right margin: am (writing the last column moves the cursor on),
   // xenl (it waits there until the next character), bce (an erase takes
   // the colours in use).
@@ -67,6 +68,10 @@ struct TerminalKind {
   std::string leaveLineDrawing;
   std::string keypadOn;
   std::string keypadOff;
+  // Shows the cursor as usual at every end: the entry's cnorm, nothing for a
+  // terminal whose entry has none (ansi, pcansi, vt100), which would show
+  // the bytes of a sequence it does not know.
+  std::string cursorNormal = "\x1b[?25h";
   // Writing the last column moves the cursor to the next row at once, and
   // in the last row scrolls the screen (am without xenl: ansi, pcansi,
   // cons25, the DOS-style BBS terminals). The screen's bottom-right cell is

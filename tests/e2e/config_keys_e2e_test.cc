@@ -124,3 +124,27 @@ TEST_F(ConfigKeysInTerminal, FieldStoresACursorKeyAsNulAndKAndAnAccentAsItsPcByt
   EXPECT_EQ(ReadFileBytes("TARVLOG.LOG"),
             LogText({std::string(65, '-'), "* TARV PRO! Now Configured to: " + bbsName}));
 }
+
+// Pictures of control codes typed at a UTF-8 terminal are those codes, as a
+// PC keyboard with the section sign types 15h: the field takes the section
+// sign, the pilcrow and the house, shows them, and the file holds 15h, 14h
+// and 7Fh. The heart types nothing: it is not Ctrl-C, and the run goes on.
+TEST_F(ConfigKeysInTerminal, SectionSignAndPilcrowTypedAreTheirPcCodes) {
+  MainScreen();
+  SendText(session, "g");
+  SetupScreenWith("[1] BBS Name  : Harbour Light BBS", "[2] BBS SysOp : Test SysOp");
+  SendText(session, "1");
+  FieldOpenOnRow(3);
+  SendText(session, "§1 ¶2 ♥⌂");
+  ScreenWhere("the pictures in the field", [](const CapturedScreen& s) {
+    return CapturedText(s, 3, 16, 22) == "§1 ¶2 ⌂";
+  });
+  SendKeys(session, {"Enter"});
+  SetupScreenWith("[1] BBS Name  : §1 ¶2 ⌂", "[2] BBS SysOp : Test SysOp");
+  QuitAndSave();
+
+  const std::string bbsName = "\x15" "1 \x14" "2 \x7f";
+  EXPECT_EQ(ReadConfigFields(ReadFileBytes("TARV.CFG")), (ConfigFields{83, bbsName, "Test SysOp", "RESERVED", 7}));
+  EXPECT_EQ(ReadFileBytes("TARVLOG.LOG"),
+            LogText({std::string(65, '-'), "* TARV PRO! Now Configured to: " + bbsName}));
+}

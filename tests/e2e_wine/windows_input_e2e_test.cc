@@ -28,9 +28,8 @@ TEST_P(WindowsPipedKeys, GiveTheLinuxBuildsNamesAtOnceAndOneByOne) {
     const PipedRun run = RunWithPipedKeys(WindowsCommand({"/C"}), stream.keys, oneByOne);
     EXPECT_EQ(run.exitCode, stream.exitCode) << run.output;
     EXPECT_EQ(run.config, expected);
-    if (!oneByOne) {
-      EXPECT_EQ(run.output, linuxRun.output);
-    }
+    // The same text as the Linux build's, at either speed.
+    EXPECT_EQ(run.output, linuxRun.output);
   }
 }
 

@@ -119,7 +119,8 @@ int TrustedLock(int directory, const struct stat& seen) {
 }
 
 // Opens the lock file into fd, making it anew when the name holds nothing
-// trustworthy; fd is -1 when someone keeps putting things at the name.
+// trustworthy. Someone who keeps putting things at the name through every
+// attempt gets a refusal (error 5), never a success without a descriptor.
 int OpenLockFile(int directory, const std::string& path, int& fd) {
   fd = -1;
   for (int attempt = 0; attempt < kAttempts; ++attempt) {
@@ -140,7 +141,7 @@ int OpenLockFile(int directory, const std::string& path, int& fd) {
     if (fd >= 0) return 0;
     if (errno != EEXIST) return DosErrorOfPath(errno, path);
   }
-  return 0;
+  return kErrorAccessDenied;
 }
 
 // True when the name still holds the file whose lock fd holds.
@@ -180,7 +181,6 @@ int PosixClaimDirectory(const std::string& path, int waitMs) {
       close(directory);
       return err;
     }
-    if (fd < 0) break;
     bool locked = false;
     for (;;) {
       if (flock(fd, LOCK_EX | LOCK_NB) == 0) {

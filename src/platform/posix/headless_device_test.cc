@@ -184,53 +184,60 @@ TEST(HeadlessDevice, KeysWaitingInTheInputSurviveADiscard) {
   EXPECT_EQ(device.ReadByte(100), 'y');
 }
 
-// A reader of the output sees the screen before the program waits for its
-// key; the same screen is not written again, unless it changed.
-TEST(HeadlessDevice, TheScreenIsWrittenBeforeAKeyIsAwaited) {
-  Pipe out;
-  Pipe in;
-  fcntl(in.readEnd, F_SETFL, 0);
-  HeadlessDevice device(out.writeEnd, in.readEnd);
-  ScreenModel screen;
-  device.Cleared(screen);
-  ModelClear(screen);
-  Store(screen, 1, 1, "Menu");
-  device.Flush(screen);
-  EXPECT_EQ(out.Take(), "");
+// A reader of the output sees each question's screen before the program
+// waits for its answer, and the text is the same whether the answer was
+// there already or came later: a screen is written at a question, at its
+// clear and at the end, each time only when it changed since.
+TEST(HeadlessDevice, TheScreenIsWrittenAtEachQuestionWhateverTheKeysTiming) {
+  for (bool keyAlreadyThere : {true, false}) {
+    SCOPED_TRACE(keyAlreadyThere ? "key there already" : "key typed later");
+    Pipe out;
+    Pipe in;
+    fcntl(in.readEnd, F_SETFL, 0);
+    HeadlessDevice device(out.writeEnd, in.readEnd);
+    ScreenModel screen;
+    device.Cleared(screen);
+    ModelClear(screen);
+    Store(screen, 1, 1, "Menu");
+    device.Flush(screen);
+    EXPECT_EQ(out.Take(), "");
 
-  // A key that is there already is read without a snapshot.
-  ASSERT_EQ(write(in.writeEnd, "a", 1), 1);
-  EXPECT_EQ(device.ReadByte(-1), 'a');
-  EXPECT_EQ(out.Take(), "");
-
-  // No key yet: the screen is out before the wait ends.
-  std::string seenDuringWait;
-  std::thread typist([&] {
-    for (int i = 0; i < 200 && seenDuringWait.empty(); ++i) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-      seenDuringWait = out.Take();
+    if (keyAlreadyThere) {
+      ASSERT_EQ(write(in.writeEnd, "a", 1), 1);
     }
-    EXPECT_EQ(write(in.writeEnd, "b", 1), 1);
-  });
-  EXPECT_EQ(device.ReadByte(-1), 'b');
-  typist.join();
-  EXPECT_EQ(seenDuringWait, "Menu\n");
+    device.Question(screen);
+    EXPECT_EQ(out.Take(), "Menu\n");
+    std::thread typist([&] {
+      if (keyAlreadyThere) return;
+      std::this_thread::sleep_for(std::chrono::milliseconds(30));
+      EXPECT_EQ(write(in.writeEnd, "a", 1), 1);
+    });
+    EXPECT_EQ(device.ReadByte(-1), 'a');
+    typist.join();
 
-  // Unchanged: neither the next wait nor the clear writes it again.
-  ASSERT_EQ(write(in.writeEnd, "c", 1), 1);
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  EXPECT_EQ(device.ReadByte(-1), 'c');
-  device.Cleared(screen);
-  EXPECT_EQ(out.Take(), "");
+    // Key reads that are no question (a field's) write nothing; the screen
+    // they changed is written at the next question, once.
+    Store(screen, 1, 2, "Typed");
+    ASSERT_EQ(write(in.writeEnd, "b", 1), 1);
+    EXPECT_EQ(device.ReadByte(-1), 'b');
+    EXPECT_EQ(out.Take(), "");
+    device.Question(screen);
+    device.Question(screen);
+    EXPECT_EQ(out.Take(), "Menu\nTyped\n");
 
-  // A changed screen, and a timed read (not a key wait): only the end shows it.
-  ModelClear(screen);
-  Store(screen, 1, 1, "Next");
-  device.Flush(screen);
-  EXPECT_EQ(device.ReadByte(20), kReadTimeout);
-  EXPECT_EQ(out.Take(), "");
-  device.Finish(screen);
-  EXPECT_EQ(out.Take(), "Next\n");
+    // Unchanged: the clear does not write it again.
+    device.Cleared(screen);
+    EXPECT_EQ(out.Take(), "");
+
+    // A changed screen and no question: only the end shows it.
+    ModelClear(screen);
+    Store(screen, 1, 1, "Next");
+    device.Flush(screen);
+    EXPECT_EQ(device.ReadByte(20), kReadTimeout);
+    EXPECT_EQ(out.Take(), "");
+    device.Finish(screen);
+    EXPECT_EQ(out.Take(), "Next\n");
+  }
 }
 
 // Keys from a pipe are whole PC keys, the same however the bytes arrive: all

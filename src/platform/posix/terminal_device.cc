@@ -27,7 +27,7 @@ constexpr int kAnsiColor[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 // The PC's ordinary text: light grey on black.
 constexpr std::uint8_t kOrdinaryText = 0x07;
 
-constexpr const char kResetBytes[] = "\x1b[0m\x1b[?25h";
+constexpr const char kResetBytes[] = "\x1b[0m";
 constexpr const char kClearBytes[] = "\x1b[0m\x1b[H\x1b[2J";
 
 // Output is kept in memory until this much has gathered, then written even
@@ -173,7 +173,7 @@ TerminalDevice::TerminalDevice(int fd, bool ownsFd, const TerminalKind& kind)
   if (kind_.plainText) {
     plain_ = std::make_unique<HeadlessDevice>(fd_, -1, kind_.encoding);
   } else {
-    resetBytes_ = kResetBytes + kind_.leaveLineDrawing + kind_.keypadOff;
+    resetBytes_ = kResetBytes + kind_.cursorNormal + kind_.leaveLineDrawing + kind_.keypadOff;
   }
   ArmRestore(fd_, saved_, raw, resetBytes_);
   resizesSeen_ = ResizeSignalCount();
@@ -552,6 +552,12 @@ void TerminalDevice::CatchUpAfterStop() {
     clearPending_ = true;
     shadowValid_ = false;
   }
+}
+
+void TerminalDevice::Question(const ScreenModel& screen) {
+  // Plain text shows a screen only when it is written out: the question
+  // must be on the terminal before the user answers it.
+  if (plain_) plain_->Question(screen);
 }
 
 bool TerminalDevice::RepaintWanted() const {

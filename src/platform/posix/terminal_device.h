@@ -38,6 +38,7 @@ class TerminalDevice : public ScreenDevice {
   void Wrap() override;
   void Cleared(const ScreenModel& screen) override;
   void Flush(const ScreenModel& screen) override;
+  void Question(const ScreenModel& screen) override;
   void Finish(const ScreenModel& screen) override;
 
   void Beep() override;

@@ -14,6 +14,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -22,6 +23,7 @@
 
 #include "screen/cp437.h"
 #include "platform/device_signals.h"
+#include "platform/posix/terminal_facts.h"
 #include "screen/screen_model.h"
 
 namespace {
@@ -831,6 +833,7 @@ TerminalKind ScreenLatin1() {
   facts.leaveLineDrawing = "\x0f";
   facts.keypadOn = "\x1b[?1h\x1b=";
   facts.keypadOff = "\x1b[?1l\x1b>";
+  facts.cursorNormal = "\x1b[34h\x1b[?25h";
   return ChooseTerminalKind(facts);
 }
 
@@ -845,7 +848,7 @@ TEST_F(TerminalDeviceTest, KeypadAndLineDrawingAreSwitchedOnAndGivenBack) {
     device.Finish(screen);
     // The frame in the line-drawing set, the letter as Latin-1, then the
     // set, the colours and the keypad given back.
-    EXPECT_EQ(pty.Take(), "\x1b[0;1;37;44m\x0elq\x0f" "A\xE9\x0e" "0\x1b[0m\x1b[?25h\x0f\x1b[?1l\x1b>");
+    EXPECT_EQ(pty.Take(), "\x1b[0;1;37;44m\x0elq\x0f" "A\xE9\x0e" "0\x1b[0m\x1b[34h\x1b[?25h\x0f\x1b[?1l\x1b>");
   }
   ExpectSameModes(before, ModesOf(pty.slave()));
   {
@@ -853,7 +856,7 @@ TEST_F(TerminalDeviceTest, KeypadAndLineDrawingAreSwitchedOnAndGivenBack) {
     TerminalDevice device(pty.slave(), false, ScreenLatin1());
     pty.Take();
   }
-  EXPECT_EQ(pty.Take(), "\x1b[0m\x1b[?25h\x0f\x1b[?1l\x1b>");
+  EXPECT_EQ(pty.Take(), "\x1b[0m\x1b[34h\x1b[?25h\x0f\x1b[?1l\x1b>");
 }
 
 TEST_F(TerminalDeviceTest, AfterAStopTheKeypadAndLineDrawingAreTakenAgain) {
@@ -1094,6 +1097,46 @@ TEST(TerminalDeviceProbe, TheProbesCharacterIsErasedAsTheTerminalAllows) {
     EXPECT_EQ(Printable(written), Printable(c.erased));
     EXPECT_EQ(device->Kind().encoding, TextEncoding::kUtf8);
     device->Finish(ScreenModel{});
+  }
+}
+
+// Every end shows the cursor with the terminal's own cnorm, and sends
+// nothing for it where the entry has none: a DOS-style ANSI console would
+// show the bytes of a sequence it does not know. Read from the system's own
+// entries (Debian's ncurses-base), a missing one taken as xterm.
+TEST_F(TerminalDeviceTest, EveryEndShowsTheCursorWithTheEntrysOwnString) {
+  const struct {
+    const char* term;
+    const char* ending;  // all the device sends at Finish, with no cell drawn
+  } cases[] = {
+      {"xterm", "\x1b[0m\x1b[?12l\x1b[?25h\x1b(B\x1b[?1l\x1b>"},
+      {"tmux-256color", "\x1b[0m\x1b[34h\x1b[?25h\x0f\x1b[?1l\x1b>"},
+      {"linux", "\x1b[0m\x1b[?25h\x1b[?0c\x0f"},
+      {"cons25", "\x1b[0m\x1b[=0C"},
+      {"ansi", "\x1b[0m\x1b[10m"},
+      {"pcansi", "\x1b[0m\x1b[10m"},
+      {"vt100", "\x1b[0m\x0f\x1b[?1l\x1b>"},
+      {"no-such-terminal", "\x1b[0m\x1b[?12l\x1b[?25h\x1b(B\x1b[?1l\x1b>"},
+  };
+  const char* oldTerm = std::getenv("TERM");
+  const std::string savedTerm = oldTerm != nullptr ? oldTerm : "";
+  for (const auto& c : cases) {
+    setenv("TERM", c.term, 1);
+    TerminalFacts facts = GatherTerminalFacts(-1);
+    facts.locale = "en_US.UTF-8";  // no question to the terminal about UTF-8
+    ScreenModel screen;
+    {
+      TerminalDevice device(pty.slave(), false, ChooseTerminalKind(facts));
+      pty.Take();
+      device.Finish(screen);
+      const std::string written = pty.Take();
+      EXPECT_EQ(written, c.ending) << c.term << ": " << Printable(written);
+    }
+  }
+  if (oldTerm != nullptr) {
+    setenv("TERM", savedTerm.c_str(), 1);
+  } else {
+    unsetenv("TERM");
   }
 }
 

@@ -76,6 +76,7 @@ TerminalFacts GatherTerminalFacts(int fd) {
   facts.leaveLineDrawing = StringCapability("rmacs");
   facts.keypadOn = StringCapability("smkx");
   facts.keypadOff = StringCapability("rmkx");
+  facts.cursorNormal = StringCapability("cnorm");
   facts.autoMargins = tigetflag("am") == 1;
   facts.deferredWrap = tigetflag("xenl") == 1;
   facts.eraseInColor = tigetflag("bce") == 1;

@@ -57,10 +57,8 @@ int CharacterKey(wchar_t unit) {
   if (unit >= 0xD800 && unit <= 0xDFFF) return kNoPcKey;  // half of a pair: beyond code page 437
   // Enter, Escape, Backspace, Tab and Ctrl with a letter are their codes.
   if (unit < 0x20 || unit == 0x7F) return unit;
-  std::optional<std::uint8_t> ch = UnicodeToCp437(unit);
-  // The code page's glyphs for control codes (such as the heart for 3, the
-  // break key) are not typed as those codes.
-  if (!ch || *ch < 0x20) return kNoPcKey;
+  std::optional<std::uint8_t> ch = TypedCharacterKey(unit);
+  if (!ch) return kNoPcKey;
   return *ch;
 }
 
