@@ -4,7 +4,7 @@ might use instead, on generated prompt files of 10 MiB, 100 MiB and 1 GiB,
 in one run.
 
     python3 bench/peers.py [--build build] [--runs 5] [--sizes 10,100,1024]
-                           [--baseline OTHER-BUILD] [--quick]
+                           [--baseline OTHER-BUILD] [--variant BUILD]... [--quick]
 
 Each tool rewrites (or, for cat, copies) a fresh copy of the same file,
 several times, round after round; the table shows medians of the wall time
@@ -13,7 +13,9 @@ child), the user time alone, and each against the floor's: a dd copy that
 is synced and renamed over the file, what any rewrite through read and write
 costs at least. The program sleeps 2000 ms at its banner and 2000 ms after
 "Completed!"; its wall time is shown less those 4000 ms. --baseline adds the
-program of another build as a row of its own, measured in the same rounds.
+program of another build as a row of its own, measured in the same rounds,
+which the targets compare with (what the program did before a change);
+--variant adds more such rows, compared with nothing.
 Then the peak resident size of the program at every size, and a run in a
 tmux window of 80x25 against the same run headless. sd and rpl are installed
 with apt-get when missing and the bench runs as root. Needs python3, cat,
@@ -89,7 +91,9 @@ class Bench:
         self.baseline = None
         if args.baseline:
             self.baseline = os.path.join(os.path.abspath(args.baseline), "zezera21")
-        for path in (self.program, self.generator) + ((self.baseline,) if self.baseline else ()):
+        self.variants = [os.path.abspath(variant) for variant in args.variant or []]
+        for path in ((self.program, self.generator) + ((self.baseline,) if self.baseline else ()) +
+                     tuple(os.path.join(variant, "zezera21") for variant in self.variants)):
             if not os.access(path, os.X_OK):
                 Fail(f"{path} is missing: build first (cmake --build {args.build})")
         self.runs = args.runs
@@ -199,6 +203,9 @@ class Bench:
         peers.append((RENAME, self.RenameOnly))
         if self.baseline:
             peers.append((BASELINE, lambda: self.Program(program=self.baseline)))
+        for variant in self.variants:
+            peers.append((f"zezera21 of {variant} (wall less the waits)",
+                          lambda variant=variant: self.Program(program=os.path.join(variant, "zezera21"))))
         peers.append((PROGRAM, self.Program))
         return peers
 
@@ -228,8 +235,8 @@ class Bench:
         ratios = {label: ([run[0] / floor[0] for run, floor in zip(runs, figures[FLOOR])],
                           [run[1] / floor[1] for run, floor in zip(runs, figures[FLOOR])])
                   for label, runs in figures.items()}
-        for label in (BASELINE, PROGRAM):
-            if label in ratios:
+        for label in ratios:
+            if label.startswith("zezera21"):
                 wall_ratios, cpu_ratios = ratios[label]
                 print(f"  {label}: round by round against the floor, wall {Spread(wall_ratios)}, "
                       f"CPU {Spread(cpu_ratios)}")
@@ -314,6 +321,8 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--build", default="build", help="the build directory (default: build)")
     parser.add_argument("--baseline", help="another build whose program is measured beside")
+    parser.add_argument("--variant", action="append",
+                        help="a build whose program is measured beside too (repeatable)")
     parser.add_argument("--runs", type=int, default=5, help="runs of each tool (default: 5)")
     parser.add_argument("--sizes", default="10,100,1024", help="sizes in MiB (default: 10,100,1024)")
     parser.add_argument("--quick", action="store_true", help="leave out the sizes above 100 MiB")
