@@ -36,8 +36,7 @@ SymbolSearch PrepareSymbolSearch(std::string_view symbol1, std::string_view symb
 // The same on count characters (at most a short text's) where they lie.
 void ReplaceSymbolInPlace(char* text, std::size_t count, const SymbolSearch& search);
 // The same for a text that may be read, never written, this many bytes past
-// its end: the pass over a file, whose record has the room behind it, and
-// whose search then needs no copy of the text.
+// its end, whose search then needs no copy of the text.
 inline constexpr std::size_t kReadableBeyondText = 31;
 void ReplaceSymbolInPaddedText(char* text, std::size_t count, const SymbolSearch& search);
 void ReplaceSymbolInPlace(char* text, std::size_t count, std::string_view symbol1,
