@@ -9,18 +9,18 @@ in one run.
 Each tool rewrites (or, for cat, copies) a fresh copy of the same file,
 several times, round after round; the table shows medians of the wall time
 and of the CPU time (user + system, from the kernel's accounting of the
-child), the user time alone, and each against the floor's: a dd copy that
-is synced and renamed over the file, what any rewrite through read and write
-costs at least. The program sleeps 2000 ms at its banner and 2000 ms after
-"Completed!"; its wall time is shown less those 4000 ms. --baseline adds the
-program of another build as a row of its own, measured in the same rounds,
-which the targets compare with (what the program did before a change);
---variant adds more such rows, compared with nothing.
-Then the peak resident size of the program at every size, and a run in a
-tmux window of 80x25 against the same run headless. sd and rpl are installed
-with apt-get when missing and the bench runs as root. Needs python3, cat,
-sync, sed, perl, tmux and GNU time (for the resident size); not run by the
-tests.
+child), each against the floor's, and the mean of the user time alone. The
+floor is a dd copy that is synced and renamed over the file, its directory
+synced: what any rewrite through read and write costs at least. The
+program sleeps 2000 ms at its banner and 2000 ms after "Completed!"; its
+wall time is shown less those 4000 ms. --baseline adds the program of
+another build as a row of its own, measured in the same rounds, which the
+targets compare with (what the program did before a change); --variant adds
+more such rows, compared with nothing. Then the peak resident size of the
+program at every size, and a run in a tmux window of 80x25 against the same
+run headless. sd and rpl are installed with apt-get when missing and the
+bench runs as root. Needs python3, cat, sync, sed, perl, tmux and GNU time
+(for the resident size); not run by the tests.
 """
 
 import argparse
@@ -223,10 +223,13 @@ class Bench:
                 figures[label].append(measure())
         os.remove(self.original)
         self.FreshCopyGone()
-        results = {label: tuple(statistics.median(run[k] for run in runs) for k in range(3))
+        # The kernel counts user time by the clock's ticks, a few of them in a
+        # run of 100 MiB, so its mean over the runs is the steadier figure.
+        results = {label: (statistics.median(run[0] for run in runs), statistics.median(run[1] for run in runs),
+                           statistics.mean(run[2] for run in runs))
                    for label, runs in figures.items()}
         floor_wall, floor_cpu, _ = results[FLOOR]
-        print("| What | wall ms | x | CPU ms (user+sys) | x | user ms |")
+        print("| What | wall ms | x | CPU ms (user+sys) | x | user ms (mean) |")
         print("|---|---:|---:|---:|---:|---:|")
         for label, (wall, cpu, user) in results.items():
             print(f"| {label} | {wall:.0f} | {wall / floor_wall:.2f} | {cpu:.0f} | {cpu / floor_cpu:.2f} "
