@@ -286,14 +286,18 @@ std::size_t WriteThroughBuffer(BinaryFile& file, const void* buffer, std::size_t
   DropReadAhead(file, place);
   std::size_t pending = held.pending.load(std::memory_order_relaxed);
   bool newRun = pending == 0 || !SamePlace(held.runs[held.runCount - 1].place, place);
-  if (count >= kBinaryBufferSize || (newRun && held.runCount == kPendingRuns)) {
+  // A write of a whole block or more goes straight to the file; so does one
+  // of a quarter block or more when nothing is held, which holding would
+  // only copy (the last block of a pass).
+  const bool straight = count >= kBinaryBufferSize || (pending == 0 && count >= kBinaryBufferSize / 4);
+  if (straight || (newRun && held.runCount == kPendingRuns)) {
     SendPending(file);
     pending = 0;
     newRun = true;
   }
-  if (count >= kBinaryBufferSize) {
-    // Too large for the buffer, and nothing is held: straight to the file,
-    // and to the disk as the buffered blocks go.
+  if (straight) {
+    // Nothing is held: straight to the file, and to the disk as the
+    // buffered blocks go.
     std::size_t done = 0;
     StopOnError(Files().Write(file.fd, buffer, count, done), place);
     AskForWritingOut(file, file.position, file.position + static_cast<std::int64_t>(count), place);

@@ -99,7 +99,9 @@ void KeepTemporaryAtStop(const BinaryFile& file, bool keep);
 // A read of a whole buffer or more, with nothing held, goes straight into
 // the caller's bytes.
 inline std::size_t ReadBinary(BinaryFile& file, void* buffer, std::size_t count, ErrorPlace place);
-// Writes count bytes; returns the count transferred. Bytes the disk does not
+// Writes count bytes; returns the count transferred. A write of a whole
+// buffer or more, or of a quarter of one with nothing held, goes straight to
+// the file. Bytes the disk does not
 // take whole when they go out (full disk) are runtime error 101. A failure
 // of buffered bytes is reported at the place of the write call that handed
 // over the first byte that failed, whichever call sent them out, so a full
