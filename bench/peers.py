@@ -1,18 +1,26 @@
 #!/usr/bin/env python3
 """A whole prompt-file run of zezera21 measured beside the tools a SysOp
-might use instead, on one generated 100 MiB prompt file, in one run.
+might use instead, on generated prompt files of 10 MiB, 100 MiB and 1 GiB,
+in one run.
 
-    python3 bench/peers.py [--build build] [--runs 5] [--mib 100] [--quick]
+    python3 bench/peers.py [--build build] [--runs 5] [--sizes 10,100,1024]
+                           [--baseline OTHER-BUILD] [--variant BUILD]... [--quick]
 
 Each tool rewrites (or, for cat, copies) a fresh copy of the same file,
-several times; the table shows medians of the wall time and of the CPU time
-(user + system, from the kernel's accounting of the child). The program
-sleeps 2000 ms at its banner and 2000 ms after "Completed!"; its wall time
-is shown less those 4000 ms. Then the peak resident size of the program at
-10 MiB and at 1 GiB (generated, measured, removed), and a run in a tmux
-window of 80x25 against the same run headless. sd and rpl are measured when
-installed. Needs python3, cat, sync, sed, perl, tmux and GNU time (for the
-resident size); not run by the tests.
+several times, round after round; the table shows medians of the wall time
+and of the CPU time (user + system, from the kernel's accounting of the
+child), each against the floor's, and the mean of the user time alone. The
+floor is a dd copy that is synced and renamed over the file, its directory
+synced: what any rewrite through read and write costs at least. The
+program sleeps 2000 ms at its banner and 2000 ms after "Completed!"; its
+wall time is shown less those 4000 ms. --baseline adds the program of
+another build as a row of its own, measured in the same rounds, which the
+targets compare with (what the program did before a change); --variant adds
+more such rows, compared with nothing. Then the peak resident size of the
+program at every size, and a run in a tmux window of 80x25 against the same
+run headless. sd and rpl are installed with apt-get when missing and the
+bench runs as root. Needs python3, cat, sync, sed, perl, tmux and GNU time
+(for the resident size); not run by the tests.
 """
 
 import argparse
@@ -31,6 +39,8 @@ PROMPT = "WCTEXT.DAT"
 SEED = "390"
 FLOOR = "reference: dd bs=64K into a new file, sync, rename over the file"
 RENAME = "reference: the rename alone of a synced copy over the file, and the directory's sync"
+PROGRAM = "zezera21 (wall less the two 2000 ms waits)"
+BASELINE = "zezera21 of the --baseline build (wall less the waits)"
 
 
 def Fail(message):
@@ -38,7 +48,7 @@ def Fail(message):
 
 
 def RunChild(argv, cwd, stdout=subprocess.DEVNULL, stdin=subprocess.DEVNULL, new_session=False):
-    """Runs argv; returns (exit code, wall ms, cpu ms, peak rss KiB)."""
+    """Runs argv; returns (exit code, wall ms, cpu ms, user ms, peak rss KiB)."""
     start = time.monotonic()
     child = subprocess.Popen(argv, cwd=cwd, stdout=stdout, stdin=stdin, stderr=subprocess.DEVNULL,
                              start_new_session=new_session)
@@ -46,16 +56,31 @@ def RunChild(argv, cwd, stdout=subprocess.DEVNULL, stdin=subprocess.DEVNULL, new
     wall = (time.monotonic() - start) * 1000.0
     child.returncode = os.waitstatus_to_exitcode(status)
     cpu = (usage.ru_utime + usage.ru_stime) * 1000.0
-    return child.returncode, wall, cpu, usage.ru_maxrss
+    return child.returncode, wall, cpu, usage.ru_utime * 1000.0, usage.ru_maxrss
 
 
 def MeasureChild(out_path, argv):
     """The wrapper used inside tmux: runs argv there and leaves its figures."""
-    code, wall, cpu, rss = RunChild(argv, os.getcwd(), stdout=None, stdin=None)
+    code, wall, cpu, _, rss = RunChild(argv, os.getcwd(), stdout=None, stdin=None)
     with open(out_path + ".part", "w") as out:
         out.write(f"{code} {wall} {cpu} {rss}\n")
     os.rename(out_path + ".part", out_path)
     return 0
+
+
+def InstallMissingPeers():
+    """sd and rpl come from Debian's archive (bookworm has both); installed
+    only when missing, and only when this runs as root with apt-get."""
+    missing = [name for name in ("sd", "rpl") if not shutil.which(name)]
+    if not missing or os.geteuid() != 0 or not shutil.which("apt-get"):
+        return
+    print(f"(installing {' '.join(missing)} with apt-get)")
+    subprocess.call(["apt-get", "install", "-y", "-q", "--no-install-recommends"] + missing,
+                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+
+def Spread(values):
+    return f"{min(values):.2f}-{max(values):.2f}"
 
 
 class Bench:
@@ -63,7 +88,12 @@ class Bench:
         self.build = os.path.abspath(args.build)
         self.program = os.path.join(self.build, "zezera21")
         self.generator = os.path.join(self.build, "make_prompt_file")
-        for path in (self.program, self.generator):
+        self.baseline = None
+        if args.baseline:
+            self.baseline = os.path.join(os.path.abspath(args.baseline), "zezera21")
+        self.variants = [os.path.abspath(variant) for variant in args.variant or []]
+        for path in ((self.program, self.generator) + ((self.baseline,) if self.baseline else ()) +
+                     tuple(os.path.join(variant, "zezera21") for variant in self.variants)):
             if not os.access(path, os.X_OK):
                 Fail(f"{path} is missing: build first (cmake --build {args.build})")
         self.runs = args.runs
@@ -87,27 +117,30 @@ class Bench:
         shutil.copyfile(self.original, os.path.join(self.work, name))
         os.sync()
 
-    def Program(self, name=PROMPT):
-        code, wall, cpu, rss = RunChild([self.program, name, "@0E@", "@07@"], self.work,
-                                        new_session=True)
+    def Program(self, name=PROMPT, program=None):
+        code, wall, cpu, user, rss = RunChild([program or self.program, name, "@0E@", "@07@"],
+                                              self.work, new_session=True)
         if code != 0:
             Fail(f"zezera21 ended with {code}")
-        return wall - WAITS_MS, cpu, rss
+        # The log grows by a line a run; kept small, it weighs nothing.
+        os.remove(os.path.join(self.work, "TARVLOG.LOG"))
+        return wall - WAITS_MS, cpu, user
 
     def Cat(self, sync):
         with open(os.path.join(self.work, "COPY.TMP"), "wb") as out:
-            code, wall, cpu, _ = RunChild(["cat", PROMPT], self.work, stdout=out)
+            code, wall, cpu, user, _ = RunChild(["cat", PROMPT], self.work, stdout=out)
         if code != 0:
             Fail("cat failed")
         if sync:
             # The copy and its directory entry on the disk, as the program
             # leaves its file: sync(1) does fsync on each name given.
-            code, sync_wall, sync_cpu, _ = RunChild(["sync", "COPY.TMP", "."], self.work)
+            code, sync_wall, sync_cpu, sync_user, _ = RunChild(["sync", "COPY.TMP", "."], self.work)
             if code != 0:
                 Fail("sync failed")
             wall += sync_wall
             cpu += sync_cpu
-        return wall, cpu
+            user += sync_user
+        return wall, cpu, user
 
     def InPlace(self, argv):
         env = dict(os.environ, LC_ALL="C")
@@ -120,7 +153,7 @@ class Bench:
         child.stderr.close()
         if os.waitstatus_to_exitcode(status) != 0:
             Fail(f"{argv[0]} failed: {errors}")
-        return wall, (usage.ru_utime + usage.ru_stime) * 1000.0
+        return wall, (usage.ru_utime + usage.ru_stime) * 1000.0, usage.ru_utime * 1000.0
 
     def RenameOnly(self):
         """What taking the place of the old file costs by itself: the old
@@ -128,7 +161,7 @@ class Bench:
         Timed in this process, around the two calls only."""
         copy = os.path.join(self.work, "COPY.TMP")
         shutil.copyfile(os.path.join(self.work, PROMPT), copy)
-        code, _, _, _ = RunChild(["sync", "COPY.TMP", PROMPT, "."], self.work)
+        code, _, _, _, _ = RunChild(["sync", "COPY.TMP", PROMPT, "."], self.work)
         if code != 0:
             Fail("sync failed")
         before = resource.getrusage(resource.RUSAGE_SELF)
@@ -142,7 +175,7 @@ class Bench:
         wall = (time.monotonic() - start) * 1000.0
         after = resource.getrusage(resource.RUSAGE_SELF)
         cpu = (after.ru_utime - before.ru_utime + after.ru_stime - before.ru_stime) * 1000.0
-        return wall, cpu
+        return wall, cpu, (after.ru_utime - before.ru_utime) * 1000.0
 
     def Rows(self):
         peers = [
@@ -168,33 +201,56 @@ class Bench:
             ["sh", "-c", f"dd if={PROMPT} of=COPY.TMP bs=64k status=none && sync COPY.TMP . && "
                          f"mv COPY.TMP {PROMPT}"])))
         peers.append((RENAME, self.RenameOnly))
-        peers.append(("zezera21 (wall less the two 2000 ms waits)", lambda: self.Program()[:2]))
+        if self.baseline:
+            peers.append((BASELINE, lambda: self.Program(program=self.baseline)))
+        for variant in self.variants:
+            peers.append((f"zezera21 of {variant} (wall less the waits)",
+                          lambda variant=variant: self.Program(program=os.path.join(variant, "zezera21"))))
+        peers.append((PROGRAM, self.Program))
         return peers
 
     def Table(self, mib):
         self.Generate(self.original, mib)
         print(f"\n{mib} MiB prompt file ({mib * 1024 * 1024 // RECORD} records), "
-              f"{self.runs} runs each, medians:\n")
+              f"{self.runs} runs each, medians (x: against the floor, the dd row):\n")
         rows = self.Rows()
-        walls = {label: [] for label, _ in rows}
-        cpus = {label: [] for label, _ in rows}
+        figures = {label: [] for label, _ in rows}
         # Round after round of every tool, so that whatever else the machine
         # does meanwhile falls on all of them alike.
         for _ in range(self.runs):
             for label, measure in rows:
                 self.FreshCopy()
-                wall, cpu = measure()
-                walls[label].append(wall)
-                cpus[label].append(cpu)
-        results = {label: (statistics.median(walls[label]), statistics.median(cpus[label]))
-                   for label, _ in rows}
-        print("| What | wall ms | CPU ms (user+sys) |")
-        print("|---|---:|---:|")
-        for label, (wall, cpu) in results.items():
-            print(f"| {label} | {wall:.0f} | {cpu:.0f} |")
-        return results
+                figures[label].append(measure())
+        os.remove(self.original)
+        self.FreshCopyGone()
+        # The kernel counts user time by the clock's ticks, a few of them in a
+        # run of 100 MiB, so its mean over the runs is the steadier figure.
+        results = {label: (statistics.median(run[0] for run in runs), statistics.median(run[1] for run in runs),
+                           statistics.mean(run[2] for run in runs))
+                   for label, runs in figures.items()}
+        floor_wall, floor_cpu, _ = results[FLOOR]
+        print("| What | wall ms | x | CPU ms (user+sys) | x | user ms (mean) |")
+        print("|---|---:|---:|---:|---:|---:|")
+        for label, (wall, cpu, user) in results.items():
+            print(f"| {label} | {wall:.0f} | {wall / floor_wall:.2f} | {cpu:.0f} | {cpu / floor_cpu:.2f} "
+                  f"| {user:.0f} |")
+        # The same round's figures against each other, for the spread.
+        ratios = {label: ([run[0] / floor[0] for run, floor in zip(runs, figures[FLOOR])],
+                          [run[1] / floor[1] for run, floor in zip(runs, figures[FLOOR])])
+                  for label, runs in figures.items()}
+        for label in ratios:
+            if label.startswith("zezera21"):
+                wall_ratios, cpu_ratios = ratios[label]
+                print(f"  {label}: round by round against the floor, wall {Spread(wall_ratios)}, "
+                      f"CPU {Spread(cpu_ratios)}")
+        return results, ratios
 
-    def PeakRss(self, mib):
+    def FreshCopyGone(self):
+        for entry in os.listdir(self.work):
+            if entry != "TARV.CFG":
+                os.remove(os.path.join(self.work, entry))
+
+    def PeakRss(self, mib, program):
         """Peak resident size in KiB, or None without GNU time. The kernel's
         figure for a child of this script would start from the script's own
         size, so GNU time, small itself, starts the program and reports it."""
@@ -204,12 +260,10 @@ class Bench:
         self.Generate(self.original, mib)
         self.FreshCopy()
         report = os.path.join(self.root, "rss")
-        code, _, _, _ = RunChild([gnu_time, "-f", "%M", "-o", report, self.program, PROMPT, "@0E@",
-                                  "@07@"], self.work, new_session=True)
+        code, _, _, _, _ = RunChild([gnu_time, "-f", "%M", "-o", report, program, PROMPT, "@0E@",
+                                     "@07@"], self.work, new_session=True)
         os.remove(self.original)
-        for entry in os.listdir(self.work):
-            if entry.endswith(".DAT"):
-                os.remove(os.path.join(self.work, entry))
+        self.FreshCopyGone()
         if code != 0:
             Fail(f"zezera21 ended with {code}")
         with open(report) as figures:
@@ -256,6 +310,8 @@ class Bench:
                                 stderr=subprocess.DEVNULL)
         finally:
             subprocess.call(["tmux", "-L", socket, "kill-server"], env=env, stderr=subprocess.DEVNULL)
+            os.remove(self.original)
+            self.FreshCopyGone()
         return statistics.median(headless), statistics.median(terminal)
 
     def Close(self):
@@ -267,54 +323,74 @@ def main():
         return MeasureChild(sys.argv[2], sys.argv[3:])
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--build", default="build", help="the build directory (default: build)")
+    parser.add_argument("--baseline", help="another build whose program is measured beside")
+    parser.add_argument("--variant", action="append",
+                        help="a build whose program is measured beside too (repeatable)")
     parser.add_argument("--runs", type=int, default=5, help="runs of each tool (default: 5)")
-    parser.add_argument("--mib", type=int, default=100, help="size of the prompt file (default: 100)")
-    parser.add_argument("--quick", action="store_true", help="leave out the 1 GiB file")
+    parser.add_argument("--sizes", default="10,100,1024", help="sizes in MiB (default: 10,100,1024)")
+    parser.add_argument("--quick", action="store_true", help="leave out the sizes above 100 MiB")
     args = parser.parse_args()
+    sizes = [int(size) for size in args.sizes.split(",")]
+    if args.quick:
+        sizes = [size for size in sizes if size <= 100]
+    InstallMissingPeers()
     bench = Bench(args)
+    tables = {}
+    rss = {}
     try:
-        results = bench.Table(args.mib)
-        small = bench.PeakRss(10)
-        large = None if args.quick else bench.PeakRss(1024)
-        ratio = bench.TmuxAgainstHeadless(args.mib)
+        for mib in sizes:
+            tables[mib] = bench.Table(mib)
+        for mib in sizes:
+            rss[mib] = (bench.PeakRss(mib, bench.program),
+                        bench.PeakRss(mib, bench.baseline) if bench.baseline else None)
+        terminal = bench.TmuxAgainstHeadless(100 if 100 in sizes else sizes[0])
     finally:
         bench.Close()
 
-    cat_wall, cat_cpu = results["cat into a new file"]
-    sync_wall, _ = results["cat into a new file, then sync of file and directory"]
-    prog_wall, prog_cpu = results["zezera21 (wall less the two 2000 ms waits)"]
-    peers = [wall for label, (wall, _) in results.items()
-             if not label.startswith(("cat", "zezera21", "reference"))]
     def Mib(kib):
         return "not measured (needs GNU time)" if kib is None else f"{kib / 1024:.2f} MiB"
 
-    print(f"\nPeak resident size of zezera21: {Mib(small)} at 10 MiB, " +
-          (f"{Mib(large)} at 1 GiB" if not args.quick else "1 GiB left out (--quick)"))
-    if ratio is not None:
-        print(f"Wcftext, wall less the waits: headless {ratio[0]:.0f} ms, tmux 80x25 {ratio[1]:.0f} ms")
+    print("\nPeak resident size of zezera21: " +
+          ", ".join(f"{Mib(new)} at {mib} MiB" + (f" (baseline {Mib(old)})" if old else "")
+                    for mib, (new, old) in rss.items()))
+    if terminal is not None:
+        print(f"Wcftext, wall less the waits: headless {terminal[0]:.0f} ms, tmux 80x25 {terminal[1]:.0f} ms")
 
     def Target(ok, text):
         print(f"  [{'met' if ok else 'NOT met'}] {text}")
 
-    print("\nTargets:")
-    Target(prog_cpu <= 2 * cat_cpu, f"CPU {prog_cpu:.0f} ms <= 2 x cat's {cat_cpu:.0f} ms "
-                                    f"({prog_cpu / cat_cpu:.2f}x)")
-    Target(prog_wall <= 1.3 * sync_wall, f"wall {prog_wall:.0f} ms <= 1.3 x cat plus sync's "
-                                         f"{sync_wall:.0f} ms ({prog_wall / sync_wall:.2f}x)")
-    if peers:
-        Target(all(prog_wall * 2 <= wall for wall in peers),
-               f"at least 2x faster than every peer (fastest peer {min(peers):.0f} ms, "
-               f"{min(peers) / prog_wall:.2f}x)")
-    if small is not None:
-        Target(small < 4096 and (large is None or large < 4096), "peak resident size under 4 MiB")
-    if ratio is not None:
-        Target(ratio[1] <= 1.1 * ratio[0], f"tmux within 1.1x of headless ({ratio[1] / ratio[0]:.2f}x)")
-    # cat neither frees an old file nor its pages; the program must, as every
-    # tool that puts a new file in the old one's place.
-    rename_wall, rename_cpu = results[RENAME]
-    print(f"\nLess the rename over the old file ({rename_wall:.0f} ms wall, {rename_cpu:.0f} ms CPU): "
-          f"CPU {prog_cpu - rename_cpu:.0f} ms ({(prog_cpu - rename_cpu) / cat_cpu:.2f}x cat's), "
-          f"wall {prog_wall - rename_wall:.0f} ms ({(prog_wall - rename_wall) / sync_wall:.2f}x cat plus sync's)")
+    print("\nTargets (against the floor: dd, sync, rename, sync of the directory):")
+    for mib, (results, ratios) in tables.items():
+        floor_wall, floor_cpu, _ = results[FLOOR]
+        wall, cpu, user = results[PROGRAM]
+        peers = [figures[0] for label, figures in results.items()
+                 if not label.startswith(("cat", "zezera21", "reference"))]
+        if mib <= 100:
+            Target(wall <= 0.95 * floor_wall, f"{mib} MiB: wall {wall:.0f} ms <= 0.95 x the floor's "
+                                              f"{floor_wall:.0f} ms ({wall / floor_wall:.2f}x)")
+            Target(cpu <= 1.1 * floor_cpu, f"{mib} MiB: CPU {cpu:.0f} ms <= 1.1 x the floor's "
+                                           f"{floor_cpu:.0f} ms ({cpu / floor_cpu:.2f}x)")
+        if BASELINE in results:
+            old_wall, old_cpu, old_user = results[BASELINE]
+            old_ratios = ratios[BASELINE]
+            new_ratios = ratios[PROGRAM]
+            if mib > 100:
+                Target(wall / floor_wall <= old_wall / floor_wall and cpu / floor_cpu <= old_cpu / floor_cpu,
+                       f"{mib} MiB: no worse against the floor than the baseline: wall "
+                       f"{wall / floor_wall:.2f}x (rounds {Spread(new_ratios[0])}) against "
+                       f"{old_wall / floor_wall:.2f}x ({Spread(old_ratios[0])}), CPU {cpu / floor_cpu:.2f}x "
+                       f"({Spread(new_ratios[1])}) against {old_cpu / floor_cpu:.2f}x ({Spread(old_ratios[1])})")
+            per100, old_per100 = user * 100 / mib, old_user * 100 / mib
+            Target(per100 * 2 <= old_per100, f"{mib} MiB: user time per 100 MiB {per100:.1f} ms <= half "
+                                             f"the baseline's {old_per100:.1f} ms")
+        if peers:
+            print(f"  {mib} MiB: fastest peer {min(peers):.0f} ms, {min(peers) / wall:.1f}x the program's wall")
+    for mib, (new, old) in rss.items():
+        if new is not None and old is not None:
+            Target(new <= old, f"{mib} MiB: peak resident size {Mib(new)} <= the baseline's {Mib(old)}")
+    if terminal is not None:
+        Target(terminal[1] <= 1.1 * terminal[0],
+               f"tmux within 1.1x of headless ({terminal[1] / terminal[0]:.2f}x)")
     return 0
 
 

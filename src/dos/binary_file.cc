@@ -241,11 +241,26 @@ void KeepTemporaryAtStop(const BinaryFile& file, bool keep) {
   }
 }
 
-std::size_t ReadThroughBuffer(BinaryFile& file, void* buffer, std::size_t count, ErrorPlace place) {
+std::size_t ReadThroughBuffer(BinaryFile& file, void* buffer, const std::size_t asked, ErrorPlace place) {
   BinaryBuffer& held = OpenBuffer(file, place);
+  std::size_t count = asked;
   SendPending(file);
   auto* into = static_cast<unsigned char*>(buffer);
   std::size_t done = 0;
+  if (held.next == held.filled && count >= kBinaryBufferSize) {
+    // Nothing is held and the bytes would fill the buffer anyway: they go
+    // straight to the caller, as a large write goes straight to the file.
+    held.next = 0;
+    held.filled = 0;
+    held.holdsEnd = false;
+    while (done < count) {
+      std::size_t got = 0;
+      StopOnError(Files().Read(file.fd, into + done, count - done, got), place);
+      if (got == 0) break;
+      done += got;
+    }
+    count = done;
+  }
   while (done < count) {
     if (held.next == held.filled) {
       std::size_t got = 0;
@@ -261,7 +276,7 @@ std::size_t ReadThroughBuffer(BinaryFile& file, void* buffer, std::size_t count,
     done += take;
   }
   file.position += static_cast<std::int64_t>(done);
-  if (done < count) file.knownSize = -1;
+  if (done < asked) file.knownSize = -1;
   return done;
 }
 
@@ -271,15 +286,21 @@ std::size_t WriteThroughBuffer(BinaryFile& file, const void* buffer, std::size_t
   DropReadAhead(file, place);
   std::size_t pending = held.pending.load(std::memory_order_relaxed);
   bool newRun = pending == 0 || !SamePlace(held.runs[held.runCount - 1].place, place);
-  if (count >= kBinaryBufferSize || (newRun && held.runCount == kPendingRuns)) {
+  // A write of a whole block or more goes straight to the file; so does one
+  // of a quarter block or more when nothing is held, which holding would
+  // only copy (the last block of a pass).
+  const bool straight = count >= kBinaryBufferSize || (pending == 0 && count >= kBinaryBufferSize / 4);
+  if (straight || (newRun && held.runCount == kPendingRuns)) {
     SendPending(file);
     pending = 0;
     newRun = true;
   }
-  if (count >= kBinaryBufferSize) {
-    // Too large for the buffer, and nothing is held: straight to the file.
+  if (straight) {
+    // Nothing is held: straight to the file, and to the disk as the
+    // buffered blocks go.
     std::size_t done = 0;
     StopOnError(Files().Write(file.fd, buffer, count, done), place);
+    AskForWritingOut(file, file.position, file.position + static_cast<std::int64_t>(count), place);
   } else {
     // Less than a block is held, so the write fits behind it.
     if (pending == 0) {
@@ -313,6 +334,17 @@ bool AtEndThroughBuffer(BinaryFile& file, ErrorPlace place) {
   return file.position >= file.knownSize;
 }
 
+void ReserveBinary(BinaryFile& file, std::int64_t size, ErrorPlace place) {
+  OpenBuffer(file, place);
+  StopOnError(Files().Reserve(file.fd, size), place);
+}
+
+void CutBinaryAtPosition(BinaryFile& file, ErrorPlace place) {
+  OpenBuffer(file, place);
+  SendPending(file);
+  StopOnError(Files().Cut(file.fd, file.position), place);
+  file.knownSize = file.position;
+}
 
 void SyncBinary(BinaryFile& file, ErrorPlace place) {
   OpenBuffer(file, place);

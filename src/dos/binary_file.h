@@ -96,8 +96,12 @@ void CreateTemporaryBinary(BinaryFile& file, const std::string& name, ErrorPlace
 // it from then on, (file, false) again not; closing it keeps it.
 void KeepTemporaryAtStop(const BinaryFile& file, bool keep);
 // Reads up to count bytes; returns the count transferred (0 at end of file).
+// A read of a whole buffer or more, with nothing held, goes straight into
+// the caller's bytes.
 inline std::size_t ReadBinary(BinaryFile& file, void* buffer, std::size_t count, ErrorPlace place);
-// Writes count bytes; returns the count transferred. Bytes the disk does not
+// Writes count bytes; returns the count transferred. A write of a whole
+// buffer or more, or of a quarter of one with nothing held, goes straight to
+// the file. Bytes the disk does not
 // take whole when they go out (full disk) are runtime error 101. A failure
 // of buffered bytes is reported at the place of the write call that handed
 // over the first byte that failed, whichever call sent them out, so a full
@@ -110,6 +114,13 @@ inline bool AtEndOfFile(BinaryFile& file, ErrorPlace place);
 std::size_t ReadThroughBuffer(BinaryFile& file, void* buffer, std::size_t count, ErrorPlace place);
 std::size_t WriteThroughBuffer(BinaryFile& file, const void* buffer, std::size_t count, ErrorPlace place);
 bool AtEndThroughBuffer(BinaryFile& file, ErrorPlace place);
+
+// Reserves the disk's room for the file's first size bytes before they are
+// written (FileCalls::Reserve): a disk too small for them is error 101 now.
+// The file may be size bytes long afterwards; CutBinaryAtPosition cuts it
+// back to what was written.
+void ReserveBinary(BinaryFile& file, std::int64_t size, ErrorPlace place);
+void CutBinaryAtPosition(BinaryFile& file, ErrorPlace place);
 
 // Sends out what is buffered and flushes the file's data to the disk.
 void SyncBinary(BinaryFile& file, ErrorPlace place);

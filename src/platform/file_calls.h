@@ -1,5 +1,5 @@
 // The files a system must provide: open, create, read, write, size, cut,
-// sync and close by descriptor (the C run-time's file numbers on every
+// reserve, sync and close by descriptor (the C run-time's file numbers on every
 // system), the modes a replacing file takes over, the replacement itself and
 // the directory's claim. Every call returns 0 or the DOS number of what went
 // wrong (platform/error_numbers.h); none of them stops the program, which is
@@ -79,6 +79,13 @@ struct FileCalls {
   int (*Seek)(int fd, std::int64_t offset);
   // Cuts the file at size bytes.
   int (*Cut)(int fd, std::int64_t size);
+  // Reserves the disk's room for the file's first size bytes before they
+  // are written, so that a disk too small for them says so now (error 101,
+  // nothing written) rather than partway through. The file's size may become
+  // size, its bytes past what is written then zeros, or stay as it is; the
+  // caller cuts the file back when it writes less. A file system or a
+  // system that cannot reserve (FAT, DOS) returns 0 and changes nothing.
+  int (*Reserve)(int fd, std::int64_t size);
   // Flushes the file's data to the disk.
   int (*Sync)(int fd);
   // Asks the system to start writing count bytes from offset, already

@@ -5,13 +5,18 @@
 #include <cstdint>
 #include <cstring>
 
-#ifdef __SSE2__
+// The sifts need the processor's vector instructions and their headers,
+// which DJGPP's DOS compiler does not have: there the plain search runs.
+#if defined(__SSE2__) && !defined(__DJGPP__)
+#define TARV_SIFT 1
 #include <emmintrin.h>
 #endif
-#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#if defined(TARV_SIFT) && defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#define TARV_WIDE_SIFT 1
 #include <immintrin.h>
 #endif
 
+#include "rewrite/prompt_record.h"
 #include "screen/cp437.h"
 
 namespace {
@@ -89,24 +94,69 @@ struct Replacer {
   }
 };
 
-#ifdef __SSE2__
-// The starts, a bit each from from on, where the sift saw symbol 1 may
-// stand whole: each is compared whole and handed to the replacer. Kept out
-// of the sift's loop, which most texts never leave. (A processor without
-// SSE2, which the 32-bit Windows build still serves, has no sift.)
-[[gnu::noinline]] void TakeSifted(Replacer& replacer, std::size_t from, std::uint32_t starts) {
-  for (; starts != 0; starts &= starts - 1) {
-    const std::size_t start = from + static_cast<std::size_t>(std::countr_zero(starts));
-    if (HoldsWholeAt(replacer.text, replacer.count, start, replacer.search.symbol1)) replacer.AtWhole(start);
-  }
+// The bytes a text's search covers in one record of a run of records: its
+// length byte's count, at most 160, and no more than a record cut short by
+// the run's end holds.
+std::size_t SearchedInRecord(const unsigned char* record, std::size_t held) {
+  const std::size_t length = std::min<std::size_t>(record[0], kPromptTextCapacity);
+  return std::min(length, std::min(held, kPromptRecordSize) - 1);
 }
-#endif
 
-#ifdef __SSE2__
+// Whole occurrences in one text go to its replacer.
+struct TextTaker {
+  Replacer& replacer;
+
+  // The starts, a bit each from from on, where the sift saw symbol 1 may
+  // stand whole: each is compared whole and handed to the replacer. Kept
+  // out of the sift's loop, which most texts never leave.
+  [[gnu::noinline]] void Take(std::size_t from, std::uint32_t starts) {
+    for (; starts != 0; starts &= starts - 1) {
+      const std::size_t start = from + static_cast<std::size_t>(std::countr_zero(starts));
+      if (HoldsWholeAt(replacer.text, replacer.count, start, replacer.search.symbol1)) replacer.AtWhole(start);
+    }
+  }
+};
+
+// Starts sifted over a whole run of records go to the text of the record
+// they fall in: a start on a length byte, or an occurrence that would reach
+// past its record's text, is none. Each record's scan is its own, begun
+// afresh with its first start, as a text searched alone.
+struct RecordsTaker {
+  unsigned char* records;
+  std::size_t size;
+  const SymbolSearch& search;
+  std::size_t record = SIZE_MAX;  // the record whose scan is under way
+  std::size_t done = 0;           // and where it has nothing matched
+
+  [[gnu::noinline]] void Take(std::size_t from, std::uint32_t starts) {
+    for (; starts != 0; starts &= starts - 1) {
+      const std::size_t at = from + static_cast<std::size_t>(std::countr_zero(starts));
+      const std::size_t index = at / kPromptRecordSize;
+      const std::size_t offset = at - index * kPromptRecordSize;
+      if (offset == 0) continue;
+      unsigned char* first = records + index * kPromptRecordSize;
+      const std::size_t count = SearchedInRecord(first, size - index * kPromptRecordSize);
+      const std::size_t start = offset - 1;
+      char* text = reinterpret_cast<char*>(first + 1);
+      if (start + search.symbol1.size() > count || !HoldsWholeAt(text, count, start, search.symbol1)) continue;
+      if (index != record) {
+        record = index;
+        done = 0;
+      }
+      Replacer replacer{text, count, search, done};
+      replacer.AtWhole(start);
+      done = replacer.done;
+    }
+  }
+};
+
+#ifdef TARV_SIFT
 // Sixteen starts at a time are sifted by four of symbol 1's characters, each
 // compared with the text's own bytes where it lies and, for a capital, with
 // its small letter too. The inner two first: in a colour code they are what
 // differs, while the at signs around them stand in almost every text.
+// (A processor without SSE2, which the 32-bit Windows build still serves,
+// has no sift.)
 struct Sifter {
   const SymbolSearch& search;
   __m128i innerCapitals[2];
@@ -136,22 +186,34 @@ struct Sifter {
                       Passing(text + search.siftOffsets[3], Pattern(3, 0), Pattern(3, 1)))));
   }
 };
+
+template <typename Taker>
+void SiftStarts(Taker& taker, const SymbolSearch& search, const char* sifted, std::size_t lastStart) {
+  static_assert(kReadableBeyondText >= 15, "a load of sixteen bytes at the last start");
+  const Sifter sifter(search);
+  for (std::size_t start = 0; start <= lastStart; start += 16) {
+    const std::uint32_t inner = sifter.Inner(sifted + start);
+    if (inner == 0) continue;
+    std::uint32_t starts = inner & sifter.Outer(sifted + start);
+    if (lastStart - start < 15) starts &= (std::uint32_t{2} << (lastStart - start)) - 1;
+    if (starts != 0) taker.Take(start, starts);
+  }
+}
 #endif
 
-#if defined(__SSE2__) && defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
-#define TARV_WIDE_SIFT 1
+#ifdef TARV_WIDE_SIFT
 // The same sift 32 starts at a time, on processors with AVX2 (asked once,
-// when the search is made ready); see FindWholeOccurrences.
-[[gnu::target("avx2"), gnu::noinline]] void FindWholeOccurrencesWide(Replacer& replacer, const char* sifted) {
+// when the search is made ready).
+template <typename Taker>
+[[gnu::target("avx2")]] void SiftStartsWide(Taker& taker, const SymbolSearch& search, const char* sifted,
+                                            std::size_t lastStart) {
   static_assert(kReadableBeyondText >= 31, "a load of 32 bytes at the last start");
-  const SymbolSearch& search = replacer.search;
   __m256i capitals[kSiftedCharacters];
   __m256i smalls[kSiftedCharacters];
   for (std::size_t j = 0; j < kSiftedCharacters; ++j) {
     capitals[j] = _mm256_load_si256(reinterpret_cast<const __m256i*>(search.siftBytes[j][0]));
     smalls[j] = _mm256_load_si256(reinterpret_cast<const __m256i*>(search.siftBytes[j][1]));
   }
-  const std::size_t lastStart = replacer.count - search.symbol1.size();
   for (std::size_t start = 0; start <= lastStart; start += 32) {
     __m256i passed[kSiftedCharacters];
     for (std::size_t j = 1; j <= 2; ++j) {
@@ -169,44 +231,48 @@ struct Sifter {
     std::uint32_t starts =
         inner & static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_and_si256(passed[0], passed[3])));
     if (lastStart - start < 31) starts &= (std::uint32_t{2} << (lastStart - start)) - 1;
-    if (starts != 0) TakeSifted(replacer, start, starts);
+    if (starts != 0) taker.Take(start, starts);
   }
 }
 #endif
 
-// Every start where symbol 1 stands whole, in order, to the replacer. Most
-// texts hold a few characters that could start one but no whole one; the
-// sift finds that out sixteen starts at a time. sifted holds the bytes of
-// the replacer's text and can be read kReadableBeyondText bytes past their
-// end, so every group of starts is sifted the same way, the starts past the
-// last one left out; a start found again after a replacement before it is
-// passed over as done. (The replacements change only bytes before where the
-// replacer is, which no start still to come depends on.)
+// Every start up to lastStart where the sift sees that symbol 1 may stand
+// whole, in order, to the taker. Most texts hold a few characters that could
+// start one but no whole one; the sift finds that out 16 or 32 starts at a
+// time. sifted can be read kReadableBeyondText bytes past its last start's
+// occurrence, so every group of starts is sifted the same way, the starts
+// past the last one left out; a start found again after a replacement before
+// it is passed over as done. (The replacements change only bytes before
+// where the taker is, which no start still to come depends on.) Returns
+// false where there is no sift: the caller then looks start by start.
+template <typename Taker>
+bool Sift(Taker& taker, const SymbolSearch& search, const char* sifted, std::size_t lastStart) {
+#ifdef TARV_SIFT
+#ifdef TARV_WIDE_SIFT
+  if (search.wide) {
+    SiftStartsWide(taker, search, sifted, lastStart);
+    return true;
+  }
+#endif
+  SiftStarts(taker, search, sifted, lastStart);
+  return true;
+#else
+  (void)taker;
+  (void)search;
+  (void)sifted;
+  (void)lastStart;
+  return false;
+#endif
+}
+
 void FindWholeOccurrences(Replacer& replacer, const char* sifted) {
   const std::string_view symbol1 = replacer.search.symbol1;
   const std::size_t lastStart = replacer.count - symbol1.size();
-#ifdef __SSE2__
-  static_assert(kReadableBeyondText >= 15, "a load of sixteen bytes at the last start");
-#ifdef TARV_WIDE_SIFT
-  if (replacer.search.wide) {
-    FindWholeOccurrencesWide(replacer, sifted);
-    return;
-  }
-#endif
-  const Sifter sifter(replacer.search);
-  for (std::size_t start = 0; start <= lastStart; start += 16) {
-    const std::uint32_t inner = sifter.Inner(sifted + start);
-    if (inner == 0) continue;
-    std::uint32_t starts = inner & sifter.Outer(sifted + start);
-    if (lastStart - start < 15) starts &= (std::uint32_t{2} << (lastStart - start)) - 1;
-    if (starts != 0) TakeSifted(replacer, start, starts);
-  }
-#else
-  (void)sifted;
+  TextTaker taker{replacer};
+  if (Sift(taker, replacer.search, sifted, lastStart)) return;
   for (std::size_t start = 0; start <= lastStart; ++start) {
     if (HoldsWholeAt(replacer.text, replacer.count, start, symbol1)) replacer.AtWhole(start);
   }
-#endif
 }
 
 }  // namespace
@@ -266,4 +332,17 @@ void ReplaceSymbolInPlace(char* text, std::size_t count, std::string_view symbol
 ShortText ReplaceSymbol(ShortText text, ShortText symbol1, ShortText symbol2) {
   ReplaceSymbolInPlace(text.data(), text.size(), symbol1, symbol2);
   return text;
+}
+
+void ReplaceSymbolInRecords(unsigned char* records, std::size_t size, const SymbolSearch& search) {
+  if (search.neverFound || size < search.symbol1.size()) return;
+  RecordsTaker taker{records, size, search};
+  if (Sift(taker, search, reinterpret_cast<const char*>(records), size - search.symbol1.size())) return;
+  // Without a sift each record's text is searched by itself.
+  for (std::size_t at = 0; at < size; at += kPromptRecordSize) {
+    const std::size_t count = SearchedInRecord(records + at, size - at);
+    if (count < search.symbol1.size()) continue;
+    Replacer replacer{reinterpret_cast<char*>(records + at + 1), count, search};
+    FindWholeOccurrences(replacer, replacer.text);
+  }
 }

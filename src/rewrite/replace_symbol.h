@@ -36,9 +36,15 @@ SymbolSearch PrepareSymbolSearch(std::string_view symbol1, std::string_view symb
 // The same on count characters (at most a short text's) where they lie.
 void ReplaceSymbolInPlace(char* text, std::size_t count, const SymbolSearch& search);
 // The same for a text that may be read, never written, this many bytes past
-// its end: the pass over a file, whose record has the room behind it, and
-// whose search then needs no copy of the text.
+// its end, whose search then needs no copy of the text.
 inline constexpr std::size_t kReadableBeyondText = 31;
 void ReplaceSymbolInPaddedText(char* text, std::size_t count, const SymbolSearch& search);
 void ReplaceSymbolInPlace(char* text, std::size_t count, std::string_view symbol1,
                           std::string_view symbol2);
+// The same over size bytes of prompt records lying one after the other from
+// records on, where they lie: the text of each record (its length byte's
+// count of characters, at most 160, and no more than a last record cut
+// short by the end holds) is changed as ReplaceSymbol changes it; nothing
+// else, the length bytes included, is touched. The bytes can be read, never
+// written, kReadableBeyondText bytes past size.
+void ReplaceSymbolInRecords(unsigned char* records, std::size_t size, const SymbolSearch& search);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstring>
 #include <string>
 
 #include "console/console.h"
@@ -34,23 +35,34 @@ static constexpr std::string_view kMarkAdvance = "\x08 \xDB";
 
 static BinaryFile promptFile;
 static BinaryFile temporaryFile;
-// The one record in memory; never cleared between records. The room behind
-// it is read, never written, by the symbol search.
-static struct {
-  alignas(16) std::uint8_t bytes[kPromptRecordSize + kReadableBeyondText];
-} record;
 
-// Rewrites the record's text within the bytes that were read: a record cut
-// short by the end of the file is searched over the characters it has, and
-// its length byte, like any other, goes back as at most 160.
-static void RewriteRecord(std::size_t bytesRead, const SymbolSearch& search) {
-  if (bytesRead == 0) return;
-  const std::size_t length = std::min<std::size_t>(record.bytes[0], kPromptTextCapacity);
-  const std::size_t searched = std::min(length, bytesRead - 1);
-  // The text is replaced where it lies: the result has its length, so it
-  // would be copied back to the very same bytes.
-  ReplaceSymbolInPaddedText(reinterpret_cast<char*>(record.bytes + 1), searched, search);
-  record.bytes[0] = static_cast<std::uint8_t>(length);
+// The pass reads a block of records at a time into one buffer, changes them
+// where they lie and writes the same bytes out. A block is the run time's
+// buffer size, and the file is read in blocks that end at the start of a
+// record past such a size, so that every write but the last one is a whole
+// block at a whole block's offset (which costs the system's cache least) and
+// no record but the last is ever cut. What follows the last block written,
+// fewer bytes than a record, moves to the front. The room behind the bytes
+// is read, never written, by the symbol search.
+static constexpr std::size_t kPassBlock = kBinaryBufferSize;
+static constexpr std::size_t kPassRead = kPassBlock + kPromptRecordSize - 1;
+static struct {
+  alignas(64) std::uint8_t bytes[kPassRead + kReadableBeyondText];
+} pass;
+
+// The mark's step for each record from first on that lies whole in the
+// buffer before end; each record's length byte goes back as at most 160.
+// Returns where the next record starts.
+static std::size_t StepThroughRecords(std::size_t first, std::size_t end, int& state,
+                                      const ProgressCadence& cadence) {
+  std::size_t at = first;
+  for (; at < end; at += kPromptRecordSize) {
+    // One write per step, so the break key takes effect at the mark.
+    WriteText(state >= cadence.firstAdvancingState ? kMarkAdvance : kMarkStay);
+    state = state >= cadence.cycleLength ? 1 : state + 1;
+    if (pass.bytes[at] > kPromptTextCapacity) pass.bytes[at] = kPromptTextCapacity;
+  }
+  return at;
 }
 
 void RewritePromptFile(const ProgressCadence& cadence) {
@@ -73,20 +85,41 @@ void RewritePromptFile(const ProgressCadence& cadence) {
   SetTextColor(kMarkColor);
   SetTextBackground(kMarkBackground);
 
-  int state = 1;
-  while (!AtEndOfFile(promptFile, kPlaceEndTest)) {
-    // One write per step, so the break key takes effect at the mark.
-    WriteText(state >= cadence.firstAdvancingState ? kMarkAdvance : kMarkStay);
-    state = state >= cadence.cycleLength ? 1 : state + 1;
+  // The disk's room for the whole new file is taken first: a disk too small
+  // for it stops the run here, before anything is written, as a full disk
+  // would at the first write it does not take.
+  const std::int64_t reserved = promptFile.knownSize;
+  ReserveBinary(temporaryFile, reserved, kPlaceWriteRecord);
 
-    const std::size_t bytesRead =
-        ReadBinary(promptFile, record.bytes, kPromptRecordSize, kPlaceReadRecord);
-    RewriteRecord(bytesRead, search);
+  int state = 1;
+  std::size_t held = 0;     // bytes of the file in the buffer, not yet written
+  std::size_t changed = 0;  // of them, those of records already changed
+  for (;;) {
+    // Asks the system only once the reads have come short of a block, so a
+    // file that grows meanwhile is read on, one that shrinks ends the pass.
+    const bool atEnd = AtEndOfFile(promptFile, kPlaceEndTest);
+    if (!atEnd) held += ReadBinary(promptFile, pass.bytes + held, kPassRead - held, kPlaceReadRecord);
+    // The records that lie whole in the buffer, and at the end of the file
+    // the one cut short there, which is changed within the bytes it has.
+    const std::size_t records = atEnd ? held : changed + (held - changed) / kPromptRecordSize * kPromptRecordSize;
+    ReplaceSymbolInRecords(pass.bytes + changed, records - changed, search);
+    changed = StepThroughRecords(changed, records, state, cadence);
     // Exactly the bytes read go out, so the file keeps its size and a short
     // last record gains no bytes of the record before it. A write the disk
     // does not take whole stops the program before the prompt file is touched.
-    WriteBinary(temporaryFile, record.bytes, bytesRead, kPlaceWriteRecord);
+    if (atEnd) {
+      if (held != 0) WriteBinary(temporaryFile, pass.bytes, held, kPlaceWriteRecord);
+      break;
+    }
+    if (changed >= kPassBlock) {
+      WriteBinary(temporaryFile, pass.bytes, kPassBlock, kPlaceWriteRecord);
+      held -= kPassBlock;
+      changed -= kPassBlock;
+      std::memmove(pass.bytes, pass.bytes + kPassBlock, held);
+    }
   }
+  // A file that shrank during the pass leaves part of the room unwritten.
+  if (temporaryFile.position < reserved) CutBinaryAtPosition(temporaryFile, kPlaceWriteRecord);
 
   // The rewritten file, with the prompt file's mode and owner, is on the disk
   // before it takes the prompt file's place, and it takes it in one step:

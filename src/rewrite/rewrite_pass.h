@@ -1,6 +1,7 @@
-// The pass over a whole prompt file: each record through ReplaceSymbol into
-// "TARVPRO.TMP", the progress mark stepping before each record, and the
-// temporary file then taking the prompt file's place.
+// The pass over a whole prompt file: each record changed as ReplaceSymbol
+// changes it, a block of records at a time, into "TARVPRO.TMP", the progress
+// mark stepping once for each record, and the temporary file then taking the
+// prompt file's place.
 #pragma once
 
 #include <cstdint>

@@ -113,6 +113,10 @@ int Cut(int fd, std::int64_t size) {
   return Below().Cut(fd, size);
 }
 
+int Reserve(int fd, std::int64_t size) {
+  if (const int err = Answer(FileCallKind::kReserve, NameOf(fd))) return err;
+  return Below().Reserve(fd, size);
+}
 int Sync(int fd) {
   if (const int err = Answer(FileCallKind::kSync, NameOf(fd))) return err;
   return Below().Sync(fd);
@@ -170,7 +174,7 @@ void RemoveIfStillThereAtStop(const char* path, const FileIdentity& identity) {
 }
 
 constexpr FileCalls kFaultyCalls{
-    OpenExisting, OpenOwn, CreateFresh, OwnFilePath, Read, Write, ReadAt, Size, Seek, Cut, Sync,
+    OpenExisting, OpenOwn, CreateFresh, OwnFilePath, Read, Write, ReadAt, Size, Seek, Cut, Reserve, Sync,
     StartWritingOut, Close, MatchModeAndOwner, MatchModeAndOwnerOf, Replace, ClaimDirectory,
     RequireDirectoryClaim, ReleaseDirectory, OffsetAtStop, WriteAtStop, IdentityOf, RemoveIfStillThereAtStop,
 };
@@ -189,6 +193,7 @@ const char* FileCallKindName(FileCallKind kind) {
     case FileCallKind::kSize: return "size";
     case FileCallKind::kSeek: return "seek";
     case FileCallKind::kCut: return "cut";
+    case FileCallKind::kReserve: return "reserve";
     case FileCallKind::kSync: return "sync";
     case FileCallKind::kStartWritingOut: return "start writing out";
     case FileCallKind::kClose: return "close";

@@ -23,6 +23,7 @@ enum class FileCallKind {
   kSize,
   kSeek,
   kCut,
+  kReserve,
   kSync,
   kStartWritingOut,
   kClose,

@@ -159,6 +159,23 @@ int Cut(int fd, std::int64_t size) {
   return err;
 }
 
+// A reserve that lengthens the file is a change of size like a cut, not yet
+// durable: a reboot may find the file as long or as it was. One that only
+// sets room aside is no event.
+int Reserve(int fd, std::int64_t size) {
+  const int err = Below().Reserve(fd, size);
+  auto it = gRecording->open.find(fd);
+  std::int64_t now = 0;
+  if (err == 0 && it != gRecording->open.end() && Below().Size(fd, now) == 0) {
+    std::string& bytes = Model().files[it->second.file].current;
+    if (static_cast<std::size_t>(now) > bytes.size()) {
+      bytes.resize(static_cast<std::size_t>(now), '\0');
+      Note("reserve " + it->second.name + " to " + std::to_string(now));
+    }
+  }
+  return err;
+}
+
 int Sync(int fd) {
   const int err = Below().Sync(fd);
   auto it = gRecording->open.find(fd);
@@ -236,7 +253,7 @@ void RemoveIfStillThereAtStop(const char* path, const FileIdentity& identity) {
 }
 
 constexpr FileCalls kRecordingCalls{
-    OpenExisting, OpenOwn, CreateFresh, OwnFilePath, Read, Write, ReadAt, Size, Seek, Cut, Sync,
+    OpenExisting, OpenOwn, CreateFresh, OwnFilePath, Read, Write, ReadAt, Size, Seek, Cut, Reserve, Sync,
     StartWritingOut, Close, MatchModeAndOwner, MatchModeAndOwnerOf, Replace, ClaimDirectory,
     RequireDirectoryClaim, ReleaseDirectory, OffsetAtStop, WriteAtStop, IdentityOf, RemoveIfStillThereAtStop,
 };

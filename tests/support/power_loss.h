@@ -1,10 +1,10 @@
 // A layer over the file calls that records what a run does to the disk, and
 // tells how the directory may look after the power went off at any point of
-// it. Every create, write, cut, sync, rename, removal and directory sync is
-// an event. The layer keeps, for each file, what is on the disk for sure
-// (what its last sync made durable) and what the run has written since, and
-// for the directory the entries its last sync made durable and those made
-// since. A cut after an event drops what was not yet durable, as ext4 or NTFS
+// it. Every create, write, cut, reserve that lengthens the file, sync,
+// rename, removal and directory sync is an event. The layer keeps, for each
+// file, what is on the disk for sure (what its last sync made durable) and
+// what the run has written since, and for the directory the entries its
+// last sync made durable and those made since. A cut after an event drops what was not yet durable, as ext4 or NTFS
 // may leave it after a reboot: unsynced data lost or torn at a block
 // boundary, an unsynced create, rename or removal undone.
 #pragma once

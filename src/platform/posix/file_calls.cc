@@ -101,6 +101,22 @@ int CutFileAt(int fd, std::int64_t size) {
   return 0;
 }
 
+int ReserveRoom(int fd, std::int64_t size) {
+#ifdef __linux__
+  if (size <= 0) return 0;
+  while (fallocate(fd, 0, 0, static_cast<off_t>(size)) != 0) {
+    if (errno == EINTR) continue;
+    // A file system that cannot reserve (FAT reserves only past the end).
+    if (errno == EOPNOTSUPP || errno == ENOSYS || errno == EINVAL) return 0;
+    return DosErrorFromErrno(errno);
+  }
+#else
+  (void)fd;
+  (void)size;
+#endif
+  return 0;
+}
+
 int SyncFileData(int fd) {
   while (fsync(fd) != 0) {
     if (errno != EINTR) return DosErrorFromErrno(errno);
@@ -364,6 +380,7 @@ constexpr FileCalls kSystemCalls{
     FileSizeOf,
     SeekFileTo,
     CutFileAt,
+    ReserveRoom,
     SyncFileData,
     StartWritingOut,
     CloseFileDescriptor,

@@ -157,6 +157,19 @@ int CutFileAt(int fd, std::int64_t size) {
   return 0;
 }
 
+// The room is given to the file without moving its end; a file system that
+// keeps no such reservation ignores it or refuses it, and the writes then
+// find out as before.
+int ReserveRoom(int fd, std::int64_t size) {
+  if (size <= 0) return 0;
+  FILE_ALLOCATION_INFO room{};
+  room.AllocationSize.QuadPart = size;
+  if (SetFileInformationByHandle(HandleOf(fd), FileAllocationInfo, &room, sizeof room)) return 0;
+  const DWORD err = GetLastError();
+  if (err == ERROR_DISK_FULL || err == ERROR_HANDLE_DISK_FULL) return LastError();
+  return 0;
+}
+
 int SyncFileData(int fd) {
   if (!FlushFileBuffers(HandleOf(fd))) return LastError();
   return 0;
@@ -285,6 +298,7 @@ constexpr FileCalls kSystemCalls{
     FileSizeOf,
     SeekFileTo,
     CutFileAt,
+    ReserveRoom,
     SyncFileData,
     StartWritingOut,
     CloseFileDescriptor,
