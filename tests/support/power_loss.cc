@@ -326,9 +326,13 @@ PowerLossRecorder::PowerLossRecorder() {
   UseFileCalls(&kRecordingCalls);
 }
 
-PowerLossRecorder::~PowerLossRecorder() {
+void PowerLossRecorder::StopRecording() {
   WatchDiskSteps(nullptr);
   UseFileCalls(gRecording->below == &SystemFileCalls() ? nullptr : gRecording->below);
+}
+
+PowerLossRecorder::~PowerLossRecorder() {
+  StopRecording();
   delete gRecording;
   gRecording = nullptr;
 }

@@ -46,4 +46,7 @@ class PowerLossRecorder {
   // The directory as the run left it, nothing lost: what the real directory
   // must hold, which shows that the record follows the run.
   DirectoryImage AsLeft() const;
+  // Puts the calls below back, so that later runs (after the reboot) are
+  // not recorded; what was recorded stays to be asked.
+  void StopRecording();
 };
