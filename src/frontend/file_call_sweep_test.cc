@@ -11,6 +11,7 @@
 
 #include <cctype>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -103,8 +104,11 @@ class FileCallSweep : public testing::TestWithParam<SweepCase> {
     configBefore_ = ConfigFileBytes("Harbour Light BBS", "Night SysOp", "", 0);
   }
 
+  // Each run in a directory of its own: a stopped run leaves its files
+  // open, which Windows would not let the next one remove.
   void Lay() {
-    for (const std::string& name : DirectoryEntries()) std::remove(name.c_str());
+    run_.reset();
+    run_.emplace();
     WriteFileBytes(kConfigFileName, configBefore_);
     WriteFileBytes(kLogFileName, kLogBefore);
     if (GetParam().run != Run::kMissingFileReport) WriteFileBytes(kPrompt, promptBefore_);
@@ -126,6 +130,7 @@ class FileCallSweep : public testing::TestWithParam<SweepCase> {
   }
 
   ScopedTempDir dir_;
+  std::optional<ScopedTempDir> run_;
   std::string promptBefore_;
   std::string configBefore_;
 };
