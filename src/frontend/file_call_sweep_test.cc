@@ -81,6 +81,15 @@ std::vector<KindError> ErrorsOf(FileCallKind kind) {
   }
 }
 
+// A stop removes the run's temporary file where the system lets a file that
+// is still open be removed; on Windows it stays, as the README says (and the
+// file, still open in this process, cannot even be read here).
+#ifdef _WIN32
+constexpr bool kStopsRemoveTemporaryFiles = false;
+#else
+constexpr bool kStopsRemoveTemporaryFiles = true;
+#endif
+
 struct SweepCase {
   Run run;
   FileCallKind kind;
@@ -174,6 +183,7 @@ TEST_P(FileCallSweep, EveryCallOfTheKindFailsInTurn) {
                          c.kind == FileCallKind::kReplace;
       for (const auto& [temporary, finished] : {std::pair<const char*, std::string>{"TARVPRO.TMP", promptAfter},
                                                 std::pair<const char*, std::string>{"TARVCFG.TMP", configAfter}}) {
+        if (!kStopsRemoveTemporaryFiles) break;
         if (keeps && PathExists(temporary)) {
           EXPECT_EQ(ReadFileBytes(temporary), finished) << temporary << " kept unfinished, " << where;
         } else {
