@@ -152,12 +152,14 @@ TEST_P(FileCallSweep, EveryCallOfTheKindFailsInTurn) {
   const std::string configAfter = ReadFileBytes(kConfigFileName);
 
   int harmless = 0;
+  int runs = 0;
   for (int n = 1; n <= usual.callsOfKind; ++n) {
     for (const KindError& given : ErrorsOf(c.kind)) {
       const std::string where = std::string(FileCallKindName(c.kind)) + " call " + std::to_string(n) +
                                 " gives error " + std::to_string(given.error) +
                                 (given.bytesTaken > 0 ? " after " + std::to_string(given.bytesTaken) + " bytes" : "");
       const Outcome outcome = RunWith({FileFault{c.kind, n, given.error, "", given.bytesTaken, false}});
+      ++runs;
       EXPECT_EQ(outcome.faultsGiven, 1) << where;
       if (outcome.halt.exitCode.has_value()) {
         char message[40];
@@ -194,8 +196,8 @@ TEST_P(FileCallSweep, EveryCallOfTheKindFailsInTurn) {
       if (testing::Test::HasFailure()) return;
     }
   }
-  std::printf("%s: %d calls, %d of the faults taken as harmless\n", FileCallKindName(c.kind), usual.callsOfKind,
-              harmless);
+  std::printf("%s: %d calls, %d runs, %d of the faults taken as harmless\n", FileCallKindName(c.kind),
+              usual.callsOfKind, runs, harmless);
 }
 
 std::vector<SweepCase> EveryRunAndKind() {
