@@ -30,7 +30,8 @@ std::string Strace() {
 std::vector<std::string> DurableSteps(const std::string& trace) {
   static const std::regex opened(R"re(openat\((?:AT_FDCWD|\d+), "([^"]*)", [^)]*\)\s*= (\d+))re");
   static const std::regex synced(R"re((?:fsync|fdatasync)\((\d+)\)\s*= 0)re");
-  static const std::regex renamed(R"re(rename(?:at2?)?\((?:(?:AT_FDCWD|\d+), )?"([^"]*)", (?:(?:AT_FDCWD|\d+), )?"([^"]*)"[^)]*\)\s*= 0)re");
+  static const std::regex renamed(
+      R"re(rename(?:at2?)?\((?:(?:AT_FDCWD|\d+), )?"([^"]*)", (?:(?:AT_FDCWD|\d+), )?"([^"]*)"[^)]*\)\s*= 0)re");
   std::map<std::string, std::string> names;
   std::vector<std::string> steps;
   std::istringstream lines(trace);

@@ -68,7 +68,9 @@ void Saw(DiskStep step, int fd, const std::string& from, const std::string& to) 
 
 unsigned SeedOfRun() {
   static const unsigned seed = [] {
-    if (const char* given = std::getenv("TARV_POWER_LOSS_SEED")) return static_cast<unsigned>(std::strtoul(given, nullptr, 10));
+    if (const char* given = std::getenv("TARV_POWER_LOSS_SEED")) {
+      return static_cast<unsigned>(std::strtoul(given, nullptr, 10));
+    }
     return std::random_device{}();
   }();
   return seed;
@@ -168,7 +170,8 @@ void Wrote(int fd, std::int64_t at, const void* data, std::size_t count) {
   const std::size_t offset = it->second.appends ? bytes.size() : static_cast<std::size_t>(at);
   if (bytes.size() < offset + count) bytes.resize(offset + count, '\0');
   bytes.replace(offset, count, static_cast<const char*>(data), count);
-  Model().files[it->second.file].unsynced.push_back(Unsynced{offset, std::string(static_cast<const char*>(data), count)});
+  const std::string written(static_cast<const char*>(data), count);
+  Model().files[it->second.file].unsynced.push_back(Unsynced{offset, written});
   Note("write " + std::to_string(count) + " bytes to " + it->second.name + " at " + std::to_string(offset));
 }
 
@@ -359,7 +362,9 @@ std::vector<RebootedDirectory> PowerLossRecorder::AfterCut(std::size_t n) const 
       if (data.current == data.durable) continue;
       for (std::size_t block : kTornBlocks) {
         for (std::size_t at = block; at < data.current.size(); at += block) {
-          if (block != kTornBlocks[std::size(kTornBlocks) - 1] && at % kTornBlocks[std::size(kTornBlocks) - 1] == 0) continue;
+          // A boundary of the larger block is torn once, with it.
+          const std::size_t largest = kTornBlocks[std::size(kTornBlocks) - 1];
+          if (block != largest && at % largest == 0) continue;
           DirectoryImage image = Image(model, *entries, false);
           std::string torn = data.current.substr(0, at);
           if (data.durable.size() > at) torn += data.durable.substr(at);
