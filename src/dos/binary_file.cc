@@ -41,20 +41,23 @@ void RemoveTemporariesAtStop() {
   }
 }
 
-void RememberTemporary(const BinaryFile& file) {
+// Arms the removal of the temporary file just created at fd, named path.
+// Called with stops held: a stop that came between the create and this
+// would leave the file behind.
+void ArmTemporary(int fd, const std::string& path) {
   static bool hookAdded = false;
   if (!hookAdded) {
     AddSignalSafeStopHook(RemoveTemporariesAtStop);
     hookAdded = true;
   }
   FileIdentity identity;
-  if (!Files().IdentityOf(file.fd, identity) || file.name.size() >= sizeof gTemporaries[0].path) return;
+  if (!Files().IdentityOf(fd, identity) || path.size() >= sizeof gTemporaries[0].path) return;
   for (TemporaryAtStop& temporary : gTemporaries) {
-    if (temporary.armed.load() && temporary.fd != file.fd) continue;
+    if (temporary.armed.load() && temporary.fd != fd) continue;
     temporary.armed.store(false);
-    temporary.fd = file.fd;
+    temporary.fd = fd;
     temporary.identity = identity;
-    std::memcpy(temporary.path, file.name.c_str(), file.name.size() + 1);
+    std::memcpy(temporary.path, path.c_str(), path.size() + 1);
     temporary.armed.store(true);
     return;
   }
@@ -225,9 +228,14 @@ void OpenOwnBinary(BinaryFile& file, const std::string& name, ErrorPlace place) 
 
 void CreateTemporaryBinary(BinaryFile& file, const std::string& name, ErrorPlace place) {
   OpenWith(file, name, place, [](const std::string& path, OpenedFile& opened) {
-    return Files().CreateFresh(path, opened);
+    // Created and armed for removal with stops held, so that a signal or a
+    // control event finds either no file yet or one that its stop removes.
+    HoldStops();
+    const int err = Files().CreateFresh(path, opened);
+    if (err == 0) ArmTemporary(opened.fd, path);
+    ReleaseStops();
+    return err;
   });
-  RememberTemporary(file);
 }
 
 void KeepTemporaryAtStop(const BinaryFile& file, bool keep) {

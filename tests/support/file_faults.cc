@@ -201,6 +201,7 @@ const char* FileCallKindName(FileCallKind kind) {
     case FileCallKind::kReplace: return "replace";
     case FileCallKind::kClaim: return "claim";
     case FileCallKind::kClaimCheck: return "claim still held";
+    case FileCallKind::kKinds: break;
   }
   return "?";
 }
@@ -221,3 +222,8 @@ FaultyFileCalls::~FaultyFileCalls() {
 }
 
 int FaultyFileCalls::FaultsGiven() const { return gLayer->given; }
+
+int FaultyFileCalls::CallsMade(FileCallKind kind) const {
+  auto it = gLayer->calls.find({kind, std::string()});
+  return it == gLayer->calls.end() ? 0 : it->second;
+}

@@ -31,6 +31,7 @@ enum class FileCallKind {
   kReplace,
   kClaim,
   kClaimCheck,
+  kKinds,  // how many kinds there are, for a walk over all of them; no call
 };
 
 const char* FileCallKindName(FileCallKind kind);
@@ -55,4 +56,6 @@ class FaultyFileCalls {
 
   // How many faults have answered a call so far.
   int FaultsGiven() const;
+  // How many calls of kind have come through so far, on any file.
+  int CallsMade(FileCallKind kind) const;
 };

@@ -1,19 +1,34 @@
 #include "support/power_loss.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <random>
 #include <stdexcept>
 
+#include "platform/disk_steps.h"
 #include "platform/file_calls.h"
 #include "support/temp_dir.h"
 
 namespace {
 
-// A torn file holds the new data up to one of these boundaries.
-constexpr std::size_t kTornBlock = 64 * 1024;
+// A torn file holds the new data up to one of these boundaries: a page of
+// the system's cache, and a larger block a disk may write in one go.
+constexpr std::size_t kTornBlocks[] = {4 * 1024, 64 * 1024};
+// Random subsets of the unsynced writes that reach the disk, after each cut.
+constexpr int kSurvivingSubsets = 4;
+
+// A write or a cut since the file's last sync: a subset of them may be on
+// the disk after a reboot.
+struct Unsynced {
+  std::size_t offset;
+  std::string bytes;  // a cut when cut is set
+  bool cut = false;
+};
 
 struct FileData {
   std::string durable;
   std::string current;
+  std::vector<Unsynced> unsynced;
 };
 
 struct DiskModel {
@@ -28,8 +43,17 @@ struct OpenFile {
   bool appends;
 };
 
+// A step the system layer took during the call being recorded.
+struct SeenStep {
+  DiskStep step;
+  int fd;
+  std::string from;
+  std::string to;
+};
+
 struct Recording {
   const FileCalls* below = nullptr;
+  std::vector<SeenStep> seen;
   DiskModel model;
   std::map<int, OpenFile> open;
   std::vector<std::string> events;
@@ -37,6 +61,20 @@ struct Recording {
 };
 
 Recording* gRecording = nullptr;
+
+void Saw(DiskStep step, int fd, const std::string& from, const std::string& to) {
+  if (gRecording != nullptr) gRecording->seen.push_back(SeenStep{step, fd, from, to});
+}
+
+unsigned SeedOfRun() {
+  static const unsigned seed = [] {
+    if (const char* given = std::getenv("TARV_POWER_LOSS_SEED")) {
+      return static_cast<unsigned>(std::strtoul(given, nullptr, 10));
+    }
+    return std::random_device{}();
+  }();
+  return seed;
+}
 
 const FileCalls& Below() { return *gRecording->below; }
 
@@ -66,7 +104,7 @@ std::size_t KnownFile(int fd, const std::string& path) {
     bytes.resize(got);
   }
   const std::size_t file = NewFile();
-  Model().files[file] = FileData{bytes, bytes};
+  Model().files[file] = FileData{bytes, bytes, {}};
   Model().entries[path] = file;
   Model().durableEntries[path] = file;
   return file;
@@ -104,6 +142,7 @@ int OpenOwn(const std::string& path, OwnFileUse use, OpenedFile& opened) {
   } else if (existed) {
     const std::size_t file = Model().entries[path];
     Model().files[file].current.clear();
+    Model().files[file].unsynced.push_back(Unsynced{0, std::string(), true});
     gRecording->open[opened.fd] = OpenFile{file, path, appends};
     Note("empty " + path);
   } else {
@@ -131,6 +170,8 @@ void Wrote(int fd, std::int64_t at, const void* data, std::size_t count) {
   const std::size_t offset = it->second.appends ? bytes.size() : static_cast<std::size_t>(at);
   if (bytes.size() < offset + count) bytes.resize(offset + count, '\0');
   bytes.replace(offset, count, static_cast<const char*>(data), count);
+  const std::string written(static_cast<const char*>(data), count);
+  Model().files[it->second.file].unsynced.push_back(Unsynced{offset, written});
   Note("write " + std::to_string(count) + " bytes to " + it->second.name + " at " + std::to_string(offset));
 }
 
@@ -154,6 +195,7 @@ int Cut(int fd, std::int64_t size) {
   auto it = gRecording->open.find(fd);
   if (err == 0 && it != gRecording->open.end()) {
     Model().files[it->second.file].current.resize(static_cast<std::size_t>(size), '\0');
+    Model().files[it->second.file].unsynced.push_back(Unsynced{static_cast<std::size_t>(size), std::string(), true});
     Note("cut " + it->second.name + " at " + std::to_string(size));
   }
   return err;
@@ -170,20 +212,27 @@ int Reserve(int fd, std::int64_t size) {
     std::string& bytes = Model().files[it->second.file].current;
     if (static_cast<std::size_t>(now) > bytes.size()) {
       bytes.resize(static_cast<std::size_t>(now), '\0');
+      Model().files[it->second.file].unsynced.push_back(Unsynced{static_cast<std::size_t>(now), std::string(), true});
       Note("reserve " + it->second.name + " to " + std::to_string(now));
     }
   }
   return err;
 }
 
+// Only a sync the system layer itself took makes the data durable: a call
+// that returns 0 without one has not put anything on the disk.
 int Sync(int fd) {
+  gRecording->seen.clear();
   const int err = Below().Sync(fd);
   auto it = gRecording->open.find(fd);
-  if (err == 0 && it != gRecording->open.end()) {
+  for (const SeenStep& seen : gRecording->seen) {
+    if (seen.step != DiskStep::kDataSync || seen.fd != fd || it == gRecording->open.end()) continue;
     FileData& file = Model().files[it->second.file];
     file.durable = file.current;
+    file.unsynced.clear();
     Note("sync " + it->second.name);
   }
+  gRecording->seen.clear();
   return err;
 }
 
@@ -205,27 +254,41 @@ int MatchModeAndOwnerOf(int fd, const std::string& name, int modelFd, const std:
   return Below().MatchModeAndOwnerOf(fd, name, modelFd, modelName);
 }
 
-// The replacement as its contract has it: the rename, the directory's
-// sync, and the removal of an old spelling with another sync.
+// The replacement as the system layer took it: each rename and directory
+// sync it reports, in its order; the removal of an old spelling, seen on the
+// disk afterwards, comes after the first directory sync.
 int Replace(int fd, const std::string& temporary, const std::string& target, const std::string& oldSpelling) {
+  gRecording->seen.clear();
   const int err = Below().Replace(fd, temporary, target, oldSpelling);
-  if (err != 0) return err;
-  auto moved = Model().entries.find(temporary);
-  if (moved != Model().entries.end()) {
-    const std::size_t file = moved->second;
-    Model().entries.erase(moved);
-    Model().entries[target] = file;
-    Note("rename " + temporary + " over " + target);
-    SyncDirectory();
+  std::vector<SeenStep> seen;
+  seen.swap(gRecording->seen);
+  std::size_t file = Model().files.size();
+  int directorySyncs = 0;
+  auto removeOldSpelling = [&] {
     auto old = Model().entries.find(oldSpelling);
-    if (oldSpelling != target && old != Model().entries.end() && old->second != file) {
-      Remove(oldSpelling);
+    if (file == Model().files.size() || oldSpelling == target || old == Model().entries.end() ||
+        old->second == file || PathExists(oldSpelling)) {
+      return;
+    }
+    Remove(oldSpelling);
+  };
+  for (const SeenStep& step : seen) {
+    if (step.step == DiskStep::kRename) {
+      auto moved = Model().entries.find(step.from);
+      if (moved == Model().entries.end()) continue;
+      file = moved->second;
+      Model().entries.erase(moved);
+      Model().entries[step.to] = file;
+      Note("rename " + step.from + " over " + step.to);
+    } else if (step.step == DiskStep::kDirectorySync) {
+      if (directorySyncs++ > 0) removeOldSpelling();
       SyncDirectory();
     }
   }
+  removeOldSpelling();
   auto it = gRecording->open.find(fd);
-  if (it != gRecording->open.end()) it->second.name = target;
-  return 0;
+  if (it != gRecording->open.end() && file != Model().files.size()) it->second.name = target;
+  return err;
 }
 
 int ClaimDirectory(const std::string& path, int waitMs) { return Below().ClaimDirectory(path, waitMs); }
@@ -275,16 +338,22 @@ PowerLossRecorder::PowerLossRecorder() {
   for (const std::string& name : DirectoryEntries()) {
     const std::string bytes = ReadFileBytes(name);
     const std::size_t file = NewFile();
-    Model().files[file] = FileData{bytes, bytes};
+    Model().files[file] = FileData{bytes, bytes, {}};
     Model().entries[name] = file;
   }
   Model().durableEntries = Model().entries;
   gRecording->afterEvent.push_back(Model());
+  WatchDiskSteps(Saw);
   UseFileCalls(&kRecordingCalls);
 }
 
-PowerLossRecorder::~PowerLossRecorder() {
+void PowerLossRecorder::StopRecording() {
+  WatchDiskSteps(nullptr);
   UseFileCalls(gRecording->below == &SystemFileCalls() ? nullptr : gRecording->below);
+}
+
+PowerLossRecorder::~PowerLossRecorder() {
+  StopRecording();
   delete gRecording;
   gRecording = nullptr;
 }
@@ -302,16 +371,51 @@ std::vector<RebootedDirectory> PowerLossRecorder::AfterCut(std::size_t n) const 
   ways.push_back({"entries as last made, data as last synced", Image(model, model.entries, false)});
   ways.push_back({"entries as last synced, every write on the disk", Image(model, model.durableEntries, true)});
   // One file at a time torn: its new data on the disk up to a block
-  // boundary, its old data beyond.
-  for (const auto& [name, file] : model.durableEntries) {
-    const FileData& data = model.files[file];
-    if (data.current == data.durable) continue;
-    for (std::size_t at = kTornBlock; at < data.current.size(); at += kTornBlock) {
-      DirectoryImage image = Image(model, model.durableEntries, false);
-      std::string torn = data.current.substr(0, at);
-      if (data.durable.size() > at) torn += data.durable.substr(at);
-      image[name] = torn;
-      ways.push_back({name + " torn after " + std::to_string(at) + " bytes", image});
+  // boundary, its old data beyond; under the entries as last synced and as
+  // last made.
+  for (const auto* entries : {&model.durableEntries, &model.entries}) {
+    const char* which = entries == &model.entries ? " (entries as last made)" : "";
+    for (const auto& [name, file] : *entries) {
+      const FileData& data = model.files[file];
+      if (data.current == data.durable) continue;
+      for (std::size_t block : kTornBlocks) {
+        for (std::size_t at = block; at < data.current.size(); at += block) {
+          // A boundary of the larger block is torn once, with it.
+          const std::size_t largest = kTornBlocks[std::size(kTornBlocks) - 1];
+          if (block != largest && at % largest == 0) continue;
+          DirectoryImage image = Image(model, *entries, false);
+          std::string torn = data.current.substr(0, at);
+          if (data.durable.size() > at) torn += data.durable.substr(at);
+          image[name] = torn;
+          ways.push_back({name + " torn after " + std::to_string(at) + " bytes" + which, image});
+        }
+      }
+    }
+  }
+  // Some of the writes and cuts since each file's sync on the disk, others
+  // not, as a disk that reorders its queue may leave them.
+  std::mt19937 random(SeedOfRun() + static_cast<unsigned>(n));
+  for (int subset = 0; subset < kSurvivingSubsets; ++subset) {
+    DirectoryImage image = Image(model, model.entries, false);
+    bool any = false;
+    for (const auto& [name, file] : model.entries) {
+      std::string bytes = model.files[file].durable;
+      for (const Unsynced& change : model.files[file].unsynced) {
+        if (random() % 2 == 0) continue;
+        any = true;
+        if (change.cut) {
+          bytes.resize(change.offset, '\0');
+          continue;
+        }
+        if (bytes.size() < change.offset + change.bytes.size()) bytes.resize(change.offset + change.bytes.size(), '\0');
+        bytes.replace(change.offset, change.bytes.size(), change.bytes);
+      }
+      image[name] = bytes;
+    }
+    if (any) {
+      ways.push_back({"a random subset of the unsynced writes on the disk (TARV_POWER_LOSS_SEED=" +
+                          std::to_string(SeedOfRun()) + ", subset " + std::to_string(subset + 1) + ")",
+                      image});
     }
   }
   return ways;

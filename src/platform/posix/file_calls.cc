@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "platform/disk_steps.h"
 #include "platform/posix/dos_errors.h"
 #include "platform/posix/posix_files.h"
 
@@ -121,6 +122,7 @@ int SyncFileData(int fd) {
   while (fsync(fd) != 0) {
     if (errno != EINTR) return DosErrorFromErrno(errno);
   }
+  NoteDiskStep(DiskStep::kDataSync, fd);
   return 0;
 }
 
@@ -421,6 +423,7 @@ int SyncDirectory(const std::string& directory) {
     close(fd);
     return DosErrorOfPath(err, directory);
   }
+  NoteDiskStep(DiskStep::kDirectorySync, -1, std::string(), directory);
   if (close(fd) != 0 && errno != EINTR) return DosErrorOfPath(errno, directory);
   return 0;
 }

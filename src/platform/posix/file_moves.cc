@@ -7,6 +7,7 @@
 
 #include <cerrno>
 
+#include "platform/disk_steps.h"
 #include "platform/error_numbers.h"
 #include "platform/posix/dos_errors.h"
 #include "platform/posix/posix_files.h"
@@ -74,6 +75,7 @@ int PosixReplace(int fd, const std::string& source, const std::string& target,
   // One rename over the name as typed: the prompt file is the old one or the
   // new one at every moment, never missing.
   if (rename(source.c_str(), target.c_str()) != 0) return DosErrorOfPath(errno, source);
+  NoteDiskStep(DiskStep::kRename, fd, source, target);
   std::string targetDirectory = DirectoryOf(target);
   if (const int err = SyncDirectory(targetDirectory)) return err;
   std::string sourceDirectory = DirectoryOf(source);

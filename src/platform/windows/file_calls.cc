@@ -14,6 +14,7 @@
 #include <array>
 #include <atomic>
 
+#include "platform/disk_steps.h"
 #include "platform/windows/dos_errors.h"
 #include "platform/windows/windows_files.h"
 #include "platform/windows/end_locks.h"
@@ -172,6 +173,7 @@ int ReserveRoom(int fd, std::int64_t size) {
 
 int SyncFileData(int fd) {
   if (!FlushFileBuffers(HandleOf(fd))) return LastError();
+  NoteDiskStep(DiskStep::kDataSync, fd);
   return 0;
 }
 

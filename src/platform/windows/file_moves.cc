@@ -2,6 +2,7 @@
 // from the one it replaces.
 #include <windows.h>
 
+#include "platform/disk_steps.h"
 #include "platform/error_numbers.h"
 #include "platform/windows/dos_errors.h"
 #include "platform/windows/wide_text.h"
@@ -10,6 +11,11 @@
 namespace {
 
 int LastError() { return DosErrorFromWindows(GetLastError()); }
+
+std::string FolderOf(const std::string& path) {
+  const std::size_t slash = path.find_last_of("\\/");
+  return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
+}
 
 // The marks of a file that a file taking its place keeps. The archive mark
 // is not one of them: the new file is a changed file, and a backup that goes
@@ -73,9 +79,13 @@ int WindowsReplace(int fd, const std::string& temporary, const std::string& targ
   }
   // One rename over the name as typed, written through to the disk before
   // it returns: the prompt file is the old one or the new one at every
-  // moment, never missing.
-  if (!MoveFileExW(source.c_str(), destination.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-    return LastError();
+  // moment, never missing. The write-through is this system's sync of the
+  // folder.
+  const DWORD how = MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH;
+  if (!MoveFileExW(source.c_str(), destination.c_str(), how)) return LastError();
+  NoteDiskStep(DiskStep::kRename, fd, temporary, target);
+  if ((how & MOVEFILE_WRITE_THROUGH) != 0) {
+    NoteDiskStep(DiskStep::kDirectorySync, -1, std::string(), FolderOf(target));
   }
   return 0;
 }
