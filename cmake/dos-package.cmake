@@ -16,6 +16,14 @@ endif()
 set(TARV_ZIP_DPMI_HOST "${dos_default_host}" CACHE FILEPATH "HDPMI32.EXE for the zip (empty: none in the zip)")
 
 install(PROGRAMS $<TARGET_FILE:zezera21> DESTINATION . RENAME ZEZERA21.EXE)
+# Stripped in the zip, as a DOS machine's memory and disks are small; strip
+# keeps the stub, and the DPMI host it names.
+install(CODE "
+  execute_process(COMMAND \"${CMAKE_STRIP}\" \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/ZEZERA21.EXE\"
+                  RESULT_VARIABLE stripped)
+  if(NOT stripped EQUAL 0)
+    message(FATAL_ERROR \"could not strip ZEZERA21.EXE\")
+  endif()")
 set(dos_texts)
 foreach(entry "README.md|README.TXT|" "docs/zezera21.1|ZEZERA21.TXT|manual"
               "packaging/dos/DJGPP.TXT|DJGPP.TXT|" "packaging/dos/HDPMI32.TXT|HDPMI32.TXT|")
