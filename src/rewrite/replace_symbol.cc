@@ -5,10 +5,12 @@
 #include <cstdint>
 #include <cstring>
 
-#ifdef __SSE2__
+// DJGPP's compiler cannot take the x86 intrinsics' headers in C++: the DOS
+// build uses the portable search.
+#if defined(__SSE2__) && !defined(__DJGPP__)
 #include <emmintrin.h>
 #endif
-#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__)) && !defined(__DJGPP__)
 #include <immintrin.h>
 #endif
 
@@ -89,7 +91,7 @@ struct Replacer {
   }
 };
 
-#ifdef __SSE2__
+#if defined(__SSE2__) && !defined(__DJGPP__)
 // The starts, a bit each from from on, where the sift saw symbol 1 may
 // stand whole: each is compared whole and handed to the replacer. Kept out
 // of the sift's loop, which most texts never leave. (A processor without
@@ -102,7 +104,7 @@ struct Replacer {
 }
 #endif
 
-#ifdef __SSE2__
+#if defined(__SSE2__) && !defined(__DJGPP__)
 // Sixteen starts at a time are sifted by four of symbol 1's characters, each
 // compared with the text's own bytes where it lies and, for a capital, with
 // its small letter too. The inner two first: in a colour code they are what
@@ -138,7 +140,7 @@ struct Sifter {
 };
 #endif
 
-#if defined(__SSE2__) && defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#if defined(__SSE2__) && defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__)) && !defined(__DJGPP__)
 #define TARV_WIDE_SIFT 1
 // The same sift 32 starts at a time, on processors with AVX2 (asked once,
 // when the search is made ready); see FindWholeOccurrences.
@@ -185,7 +187,7 @@ struct Sifter {
 void FindWholeOccurrences(Replacer& replacer, const char* sifted) {
   const std::string_view symbol1 = replacer.search.symbol1;
   const std::size_t lastStart = replacer.count - symbol1.size();
-#ifdef __SSE2__
+#if defined(__SSE2__) && !defined(__DJGPP__)
   static_assert(kReadableBeyondText >= 15, "a load of sixteen bytes at the last start");
 #ifdef TARV_WIDE_SIFT
   if (replacer.search.wide) {
