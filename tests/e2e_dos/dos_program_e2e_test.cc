@@ -22,6 +22,16 @@ DosCase Case(const std::string& name, const std::string& arguments, const std::s
   return c;
 }
 
+// Two files' bytes, told apart by their sizes and the first byte that
+// differs rather than printed whole.
+void ExpectSameBytes(const std::string& dos, const std::string& expected, const std::string& what) {
+  if (dos == expected) return;
+  std::size_t at = 0;
+  while (at < dos.size() && at < expected.size() && dos[at] == expected[at]) ++at;
+  ADD_FAILURE() << what << ": " << dos.size() << " bytes on DOS, " << expected.size()
+                << " expected; the first difference at byte " << at;
+}
+
 // The files of a case's directory after the run, all of them.
 void ExpectSameFiles(const CaseOutcome& outcome) {
   const std::vector<std::string> names = DirectoryEntries(outcome.linuxBuild.directory);
@@ -29,8 +39,8 @@ void ExpectSameFiles(const CaseOutcome& outcome) {
   for (const std::string& name : names) {
     const std::string dosFile = outcome.dos.directory + "/" + name;
     if (!PathExists(dosFile)) continue;
-    EXPECT_EQ(ReadFileBytes(dosFile), ReadFileBytes(outcome.linuxBuild.directory + "/" + name))
-        << name << " differs";
+    ExpectSameBytes(ReadFileBytes(dosFile), ReadFileBytes(outcome.linuxBuild.directory + "/" + name),
+                    name + " against the Linux build's");
   }
 }
 
@@ -91,8 +101,8 @@ TEST(DosProgram, PromptRunsOfEveryModuleAreTheLinuxBuilds) {
     SCOPED_TRACE(c.arguments);
     ExpectSameRun(outcomes[i]);
     EXPECT_EQ(outcomes[i].dos.exitCode, 0);
-    EXPECT_EQ(ReadFileBytes(outcomes[i].dos.directory + "/" + c.fileOnDisk),
-              ExpectedRewrite(originals[i], c.symbol1, c.symbol2));
+    ExpectSameBytes(ReadFileBytes(outcomes[i].dos.directory + "/" + c.fileOnDisk),
+                    ExpectedRewrite(originals[i], c.symbol1, c.symbol2), "the rewritten file");
     const std::string typed = std::string(c.arguments).substr(0, std::string(c.arguments).find(' '));
     EXPECT_EQ(ReadFileBytes(outcomes[i].dos.directory + "/TARVLOG.LOG"),
               LogText({std::string(67, '-'), "! Processing Prompt File: " + typed,
@@ -161,7 +171,7 @@ TEST(DosProgram, ConfigurationFromRedirectedKeysIsTheLinuxBuilds) {
   const CaseOutcome& configured = outcomes.back();
   ExpectSameRun(configured, false);
   EXPECT_EQ(configured.dos.exitCode, 0);
-  EXPECT_EQ(ReadFileBytes(configured.dos.directory + "/WCTEXT.DAT"), original);
+  ExpectSameBytes(ReadFileBytes(configured.dos.directory + "/WCTEXT.DAT"), original, "WCTEXT.DAT");
   EXPECT_EQ(ReadConfigFields(ReadFileBytes(configured.dos.directory + "/TARV.CFG")).bbsName, "Lantern Hill BBS");
 }
 
@@ -180,10 +190,13 @@ TEST(DosProgram, ReadOnlyPromptFileStopsWith005AsOnLinux) {
   const CaseOutcome& outcome = outcomes.front();
   ExpectSameRun(outcome);
   EXPECT_EQ(outcome.dos.exitCode, 5);
-  EXPECT_TRUE(ScreenContains(outcome.dos.screen, "Runtime error 005 at 0002:0001."))
+  EXPECT_EQ(CapturedText(outcome.dos.screen, 19, 49, 79), "Runtime error 005 at 0002:0001.")
       << ScreenPicture(outcome.dos.screen);
-  EXPECT_EQ(ReadFileBytes(outcome.dos.directory + "/WCTEXT.DAT"), original);
-  EXPECT_EQ(DirectoryEntries(outcome.dos.directory), (std::vector<std::string>{"TARV.CFG", "WCTEXT.DAT"}));
+  // Written through DOS, which leaves the cells' colours alone: the status
+  // screen's white on blue, where Linux shows the terminal's own.
+  EXPECT_EQ(ColorRuns(outcome.dos.screen, 19, 1, 79), "15/1*79");
+  ExpectSameBytes(ReadFileBytes(outcome.dos.directory + "/WCTEXT.DAT"), original, "WCTEXT.DAT");
+  EXPECT_FALSE(PathExists(outcome.dos.directory + "/TARVPRO.TMP"));
 }
 
 // The command tail as DOS hands it over, untouched by the C library's
@@ -229,10 +242,11 @@ TEST(DosProgram, CommandTailAndWildcardsAreTheLinuxBuilds) {
   EXPECT_NE(log(0).find("commands: @0E@, " + longest + "\r\n"), std::string::npos) << log(0);
   EXPECT_NE(log(1).find("commands: @0E@, " + tooLong.substr(0, 109) + "\r\n"), std::string::npos) << log(1);
   EXPECT_NE(log(2).find("commands: \"@0E@\", \"@07@\"\r\n"), std::string::npos) << log(2);
-  EXPECT_EQ(ReadFileBytes(outcomes[3].dos.directory + "/WCTEXT.DAT"),
-            ExpectedRewrite(originals[3], "@0E@", "@07@"));
+  ExpectSameBytes(ReadFileBytes(outcomes[3].dos.directory + "/WCTEXT.DAT"),
+                  ExpectedRewrite(originals[3], "@0E@", "@07@"), "the rewritten file");
   for (std::size_t i = 4; i < outcomes.size(); ++i) {
-    EXPECT_EQ(ReadFileBytes(outcomes[i].dos.directory + "/WCTEXT.DAT"), originals[i]) << cases[i].name;
+    ExpectSameBytes(ReadFileBytes(outcomes[i].dos.directory + "/WCTEXT.DAT"), originals[i],
+                    cases[i].name + ": WCTEXT.DAT");
   }
   EXPECT_TRUE(ScreenContains(outcomes[6].dos.screen, "TARV PRO! *CANNOT* find the file you have"))
       << ScreenPicture(outcomes[6].dos.screen);

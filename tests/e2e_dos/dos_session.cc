@@ -260,10 +260,12 @@ void ExpectSameCells(const CapturedScreen& dos, const CapturedScreen& linuxScree
     for (int column = 1; column <= 80; ++column) {
       const CapturedCell& d = CapturedCellAt(dos, column, row);
       const CapturedCell& l = CapturedCellAt(linuxScreen, column, row);
-      if (d.glyph == l.glyph && d.foreground == l.foreground && d.background == l.background &&
-          d.blink == l.blink) {
-        continue;
-      }
+      // Text the Linux build writes in the terminal's own colours (the
+      // runtime error's line, after the terminal was given back) shows no
+      // colours of the program's there; on DOS it keeps the cells'.
+      const bool sameColours = l.terminalColors || (d.foreground == l.foreground &&
+                                                    d.background == l.background && d.blink == l.blink);
+      if (d.glyph == l.glyph && sameColours) continue;
       // The first few are enough to see what went wrong.
       if (++differences > 8) continue;
       ADD_FAILURE() << "column " << column << ", row " << row << ": \"" << d.glyph << "\" " << d.foreground

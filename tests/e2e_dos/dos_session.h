@@ -74,5 +74,8 @@ std::vector<CaseOutcome> RunCases(DosMachine& machine);
 // a DOS screen can be compared with the Linux build's in tmux.
 CapturedScreen ScreenFromVideoMemory(const std::string& cells);
 
-// Every cell alike: glyph, colours and blink.
+// Every cell alike: glyph, colours and blink; where the Linux build shows
+// text in the terminal's own colours (before it sets any, or after it gave
+// the terminal back), the glyph alone, as the colours there are not the
+// program's.
 void ExpectSameCells(const CapturedScreen& dos, const CapturedScreen& linuxScreen);
