@@ -7,9 +7,6 @@
 int DosMatchModeAndOwner(int fd, const std::string& name, const std::string& model);
 int DosMatchModeAndOwnerOf(int fd, const std::string& name, int modelFd, const std::string& modelName);
 int DosReplace(int fd, const std::string& temporary, const std::string& target, const std::string& oldSpelling);
-// Whether Replace has closed fd already (the file must be closed before DOS
-// renames it); the table's close then has nothing left to do. Taken once.
-bool TakeClosedByReplace(int fd);
 int DosClaimDirectory(const std::string& path, int waitMs);
 int DosRequireDirectoryClaim();
 void DosReleaseDirectory();

@@ -13,8 +13,8 @@
 
 namespace {
 
-std::atomic<unsigned long long> gReads{0};
-std::atomic<unsigned long long> gWrites{0};
+unsigned long long gReads = 0;  // DOS runs no threads, and no handler reads them
+unsigned long long gWrites = 0;
 std::atomic<bool> gStopsHeld{false};
 
 // Handles whose every write goes to the file's end (DOS's handles are
@@ -203,7 +203,6 @@ int StartWritingOut(int, std::int64_t, std::int64_t) { return 0; }
 
 int Close(int fd) {
   MarkAppend(fd, false);
-  if (TakeClosedByReplace(fd)) return 0;
   return DosClose(fd);
 }
 
@@ -254,7 +253,7 @@ constexpr FileCalls kSystemCalls{
 
 const FileCalls& SystemFileCalls() { return kSystemCalls; }
 
-FileCallCounts FileCallsMade() { return FileCallCounts{gReads.load(), gWrites.load()}; }
+FileCallCounts FileCallsMade() { return FileCallCounts{gReads, gWrites}; }
 
 // DOS runs one program: the only stops that come between two statements are
 // the signals DJGPP raises for a fault, whose handler leaves the flush out

@@ -1,6 +1,7 @@
 // The replacement of a file on DOS, as DOS allows it: the new file is
 // committed and closed, the old one erased, and the new one renamed into its
-// place, then every buffer written out. DOS's rename refuses an existing
+// place, then every buffer written out and the new file opened again under
+// its handle's number. DOS's rename refuses an existing
 // target and an open file where SHARE is loaded, so no one step does it all.
 // What a power cut leaves at each step:
 //   - before the erase: the old file whole, and the new one whole beside it
@@ -13,6 +14,7 @@
 // after the rename (DOS sets marks by name only); the archive mark is set, as
 // on every file DOS writes.
 #include <array>
+#include <cstdint>
 
 #include "platform/dos/dos_calls.h"
 #include "platform/dos/dos_files.h"
@@ -25,7 +27,6 @@ constexpr unsigned kKeptMarks = kDosAttributeHidden | kDosAttributeSystem;
 // The marks each open file is to take once in place (by handle).
 constexpr int kSlots = 256;
 std::array<unsigned, kSlots> gMarks{};
-std::array<bool, kSlots> gClosed{};
 
 bool InRange(int fd) { return fd >= 0 && fd < kSlots; }
 
@@ -54,19 +55,14 @@ int DosMatchModeAndOwnerOf(int fd, const std::string&, int modelFd, const std::s
   return NoteMarksOf(fd, modelName);
 }
 
-bool TakeClosedByReplace(int fd) {
-  if (!InRange(fd) || !gClosed[static_cast<std::size_t>(fd)]) return false;
-  gClosed[static_cast<std::size_t>(fd)] = false;
-  return true;
-}
-
 // DOS ignores letter case, so the old spelling is the target itself.
 int DosReplace(int fd, const std::string& temporary, const std::string& target, const std::string&) {
   if (!InRange(fd)) return kErrorFileNotOpen;
   const unsigned marks = gMarks[static_cast<std::size_t>(fd)];
   gMarks[static_cast<std::size_t>(fd)] = 0;
+  std::int64_t position = 0;
+  if (const int err = DosSeek(fd, 1, 0, position)) return err;
   if (const int err = DosCommit(fd)) return err;
-  gClosed[static_cast<std::size_t>(fd)] = true;
   if (const int err = DosClose(fd)) return err;
   const int erased = DosDelete(target);
   if (erased != 0 && erased != kErrorFileNotFound) return erased;
@@ -76,5 +72,15 @@ int DosReplace(int fd, const std::string& temporary, const std::string& target, 
     if (const int err = DosSetAttributes(target, marks | kDosAttributeArchive)) return err;
   }
   DosFlushAllBuffers();
-  return 0;
+  // The handle goes on as the file in its new place, as on systems that
+  // rename an open file: it is opened again under the same number.
+  int reopened = -1;
+  if (const int err = DosOpen(target, kDosReadWrite | kDosDenyWrite, reopened)) return err;
+  if (reopened != fd) {
+    const int err = DosForceDuplicate(reopened, fd);
+    DosClose(reopened);
+    if (err != 0) return err;
+  }
+  std::int64_t back = 0;
+  return DosSeek(fd, 0, position, back);
 }
