@@ -211,6 +211,9 @@ TEST(DosProgram, ReadOnlyPromptFileStopsWith005AsOnLinux) {
   // Written through DOS, which leaves the cells' colours alone: the status
   // screen's white on blue, where Linux shows the terminal's own.
   EXPECT_EQ(ColorRuns(outcome.dos.screen, 19, 1, 79), "15/1*79");
+  // DOSBox's processor lets the alignment-check flag change, as an
+  // 80486's does (it does so whatever its cputype).
+  EXPECT_EQ(CapturedText(outcome.dos.screen, 19, 30, 48), "Detected 80486 Cpu.");
   ExpectSameBytes(ReadFileBytes(outcome.dos.directory + "/WCTEXT.DAT"), original, "WCTEXT.DAT");
   EXPECT_FALSE(PathExists(outcome.dos.directory + "/TARVPRO.TMP"));
 }
