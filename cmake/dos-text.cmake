@@ -4,6 +4,8 @@
 # and neither backspaces nor escapes, which a DOS screen would show as
 # glyphs. With GROFF the input is a manual page, formatted for an ASCII
 # terminal without overstriking, bold or underlining.
+get_filename_component(out_dir ${OUT} DIRECTORY)
+file(MAKE_DIRECTORY ${out_dir})
 if(GROFF)
   execute_process(COMMAND ${GROFF} -man -Tascii -P-o -P-c -P-b -P-u ${IN}
                   OUTPUT_FILE ${OUT}.utf8 RESULT_VARIABLE result ERROR_VARIABLE errors)
