@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <memory>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -20,9 +21,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The tests' own DOS programs and the DPMI host, found beside the program
-// unless the build names them.
-const std::string kDosDirectory = fs::path(kDosProgramPath).parent_path().string();
+// The tests' screen saver, made beside the program, and the DPMI host.
 const char* const kScreenSaverPath = TARV_DOS_SAVESCR;
 const char* const kDpmiHostPath = TARV_DOS_DPMI_HOST;
 
@@ -152,7 +151,6 @@ void RunLinuxHeadless(const DosCase& c, BuildOutcome& outcome) {
   if (!c.keysFile.empty()) options.standardInput = outcome.directory + "/" + c.keysFile;
   const ProcessResult result = RunProcess(LinuxCommand(c), options);
   outcome.exitCode = result.exitCode;
-  outcome.output = result.standardOutput;
 }
 
 std::optional<int> ReadExitCode(const std::string& path) {

@@ -7,7 +7,6 @@
 // start from the same files and their results can be set side by side.
 #pragma once
 
-#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -41,7 +40,6 @@ struct BuildOutcome {
   std::optional<int> exitCode;  // empty when the run never ended
   std::string directory;        // where it ran, to read its files back
   CapturedScreen screen;        // the display after the program ended
-  std::string output;           // the Linux build's text when run without a terminal
 };
 
 struct CaseOutcome {
