@@ -1,5 +1,10 @@
 #include "platform/dos/bios.h"
 
+#include "platform/device_io.h"
+#include "platform/device_signals.h"
+#include "platform/dos/bios_keys.h"
+#include "platform/screen_device.h"
+
 #include <dpmi.h>
 #include <go32.h>
 #include <sys/farptr.h>
@@ -29,6 +34,21 @@ std::uint16_t BiosReadKey() {
 
 void BiosDiscardKeys() {
   for (int n = 0; n < 64 && BiosKeyWaiting(); ++n) BiosReadKey();
+}
+
+int WaitForBiosKey(int timeoutMs, unsigned& breaksSeen) {
+  const std::uint64_t deadline = timeoutMs >= 0 ? MonotonicMs() + static_cast<std::uint64_t>(timeoutMs) : 0;
+  for (;;) {
+    const unsigned breaks = BreakSignalCount();
+    if (breaks != breaksSeen) {
+      breaksSeen = breaks;
+      return kReadTimeout;
+    }
+    if (BiosKeyWaiting()) return PcKeyFromBiosWord(BiosReadKey());
+    if (timeoutMs >= 0 && MonotonicMs() >= deadline) return kReadTimeout;
+    // Under a multitasker (Windows, OS/2, DOSEMU) the time goes to others.
+    __dpmi_yield();
+  }
 }
 
 BiosVideoState BiosVideo() {

@@ -10,6 +10,11 @@
 bool BiosKeyWaiting();
 std::uint16_t BiosReadKey();
 void BiosDiscardKeys();
+// Waits at most timeoutMs (negative: no limit) for a key and gives it as
+// PcKeyFromBiosWord does (platform/dos/bios_keys.h), or kReadTimeout when the
+// time ran out or a break signal arrived since breaksSeen (brought up to
+// date).
+int WaitForBiosKey(int timeoutMs, unsigned& breaksSeen);
 
 // The text screen: the mode, its columns and rows.
 struct BiosVideoState {

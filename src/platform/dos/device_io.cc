@@ -79,40 +79,28 @@ void SleepWholeMs(int milliseconds) {
 
 int ReadKeyBytes(int fd, unsigned char* buffer, std::size_t size, int timeoutMs, unsigned& breaksSeen) {
   if (size == 0) return kReadTimeout;
-  const bool console = IsConsoleInput(fd);
-  const std::uint64_t deadline = timeoutMs >= 0 ? MonotonicMs() + static_cast<std::uint64_t>(timeoutMs) : 0;
-  for (;;) {
+  if (!IsConsoleInput(fd)) {
     const unsigned breaks = BreakSignalCount();
     if (breaks != breaksSeen) {
       breaksSeen = breaks;
       return kReadTimeout;
     }
-    if (!console) {
-      // A file (DOS's pipes are files too) is always ready.
-      std::size_t got = 0;
-      if (DosRead(fd, buffer, size, got) != 0 || got == 0) return kReadEndOfInput;
-      return static_cast<int>(got);
-    }
-    if (BiosKeyWaiting()) {
-      // A key of the PC keyboard as the bytes a pipe would bring it: its
-      // character, or 0 and its scan code.
-      const std::uint16_t word = BiosReadKey();
-      const int character = word & 0xFF;
-      if (word == 0) {
-        buffer[0] = 3;
-        return 1;
-      }
-      if ((character == 0 || (character == 0xE0 && (word >> 8) != 0)) && size >= 2) {
-        buffer[0] = 0;
-        buffer[1] = static_cast<unsigned char>(word >> 8);
-        return 2;
-      }
-      buffer[0] = static_cast<unsigned char>(character);
-      return 1;
-    }
-    if (timeoutMs >= 0 && MonotonicMs() >= deadline) return kReadTimeout;
-    __dpmi_yield();
+    // A file (DOS's pipes are files too) is always ready.
+    std::size_t got = 0;
+    if (DosRead(fd, buffer, size, got) != 0 || got == 0) return kReadEndOfInput;
+    return static_cast<int>(got);
   }
+  // A key of the PC keyboard as the bytes a pipe would bring it: its
+  // character, or 0 and its scan code.
+  const int key = WaitForBiosKey(timeoutMs, breaksSeen);
+  if (key < 0) return key;
+  if (key >= kScanCodeKey && size >= 2) {
+    buffer[0] = 0;
+    buffer[1] = static_cast<unsigned char>(key - kScanCodeKey);
+    return 2;
+  }
+  buffer[0] = static_cast<unsigned char>(key);
+  return 1;
 }
 
 // The console's keys are the PC keyboard's, not a terminal's bytes; a

@@ -135,4 +135,43 @@ TEST(DosFiles, RefuseDevicesAndDirectoriesAndReportDosErrors) {
   EXPECT_EQ(SystemFileCalls().CreateFresh("FOLDER", opened), kErrorAccessDenied);
 }
 
+// Without SHARE (DOSBox has none) DOS keeps no sharing: the claim is
+// granted and held until it is given up, and no lock file is made.
+TEST(DosClaim, IsGrantedWithoutShareAndHeldUntilReleased) {
+  ScopedTempDir dir;
+  if (ShareInstalled()) GTEST_SKIP() << "SHARE is loaded";
+  EXPECT_EQ(SystemFileCalls().RequireDirectoryClaim(), kErrorAccessDenied);
+  EXPECT_EQ(SystemFileCalls().ClaimDirectory("TARVPRO.TMP", kClaimAtOnce), 0);
+  EXPECT_EQ(SystemFileCalls().RequireDirectoryClaim(), 0);
+  EXPECT_FALSE(PathExists("TARVPRO.LCK"));
+  SystemFileCalls().ReleaseDirectory();
+  EXPECT_EQ(SystemFileCalls().RequireDirectoryClaim(), kErrorAccessDenied);
+}
+
+// A file added to takes every write at its end, wherever its position is;
+// a file made anew replaces what stood at its name.
+TEST(DosFiles, AppendAtTheEndAndCreateFreshOverAnOldFile) {
+  ScopedTempDir dir;
+  WriteFileBytes("LOG.TXT", "one\r\n");
+  OpenedFile log;
+  ASSERT_EQ(SystemFileCalls().OpenOwn("LOG.TXT", OwnFileUse::kAppend, log), 0);
+  EXPECT_EQ(log.size, 5);
+  ASSERT_EQ(SystemFileCalls().Seek(log.fd, 0), 0);
+  std::size_t done = 0;
+  ASSERT_EQ(SystemFileCalls().Write(log.fd, "two\r\n", 5, done), 0);
+  ASSERT_EQ(SystemFileCalls().Close(log.fd), 0);
+  EXPECT_EQ(ReadFileBytes("LOG.TXT"), "one\r\ntwo\r\n");
+
+  OpenedFile fresh;
+  ASSERT_EQ(SystemFileCalls().CreateFresh("LOG.TXT", fresh), 0);
+  EXPECT_EQ(fresh.size, 0);
+  ASSERT_EQ(SystemFileCalls().Write(fresh.fd, "new", 3, done), 0);
+  std::int64_t size = -1;
+  ASSERT_EQ(SystemFileCalls().Size(fresh.fd, size), 0);
+  EXPECT_EQ(size, 3);
+  ASSERT_EQ(SystemFileCalls().Cut(fresh.fd, 1), 0);
+  ASSERT_EQ(SystemFileCalls().Close(fresh.fd), 0);
+  EXPECT_EQ(ReadFileBytes("LOG.TXT"), "n");
+}
+
 }  // namespace

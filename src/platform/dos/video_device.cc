@@ -1,6 +1,5 @@
 #include "platform/dos/video_device.h"
 
-#include <dpmi.h>
 #include <pc.h>
 
 #include <algorithm>
@@ -176,17 +175,7 @@ int DosVideoDevice::ReadPipedKey(int timeoutMs) {
 int DosVideoDevice::ReadByte(int timeoutMs) {
   if (finished_) return kReadEndOfInput;
   if (keysFromInput_) return ReadPipedKey(timeoutMs);
-  const std::uint64_t deadline = timeoutMs >= 0 ? MonotonicMs() + static_cast<std::uint64_t>(timeoutMs) : 0;
-  for (;;) {
-    const unsigned breaks = BreakSignalCount();
-    if (breaks != breaksSeen_) {
-      breaksSeen_ = breaks;
-      return kReadTimeout;
-    }
-    if (BiosKeyWaiting()) return PcKeyFromBiosWord(BiosReadKey());
-    if (timeoutMs >= 0 && MonotonicMs() >= deadline) return kReadTimeout;
-    __dpmi_yield();
-  }
+  return WaitForBiosKey(timeoutMs, breaksSeen_);
 }
 
 void DosVideoDevice::DiscardInput() {
