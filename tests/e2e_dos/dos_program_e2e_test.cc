@@ -196,6 +196,9 @@ TEST(DosProgram, ConfigurationFromRedirectedKeysIsTheLinuxBuilds) {
 // it, and nothing is changed.
 TEST(DosProgram, ReadOnlyPromptFileStopsWith005AsOnLinux) {
   DosMachine machine;
+  if (!DosCanSeeReadOnlyFiles(machine)) {
+    GTEST_SKIP() << "root cannot make a file immutable here, and DOSBox shows no other read-only file";
+  }
   DosCase c = Case("READONLY", "WCTEXT.DAT @0E@ @07@");
   c.readOnlyPrompt = true;
   const std::string directory = AddCase(machine, c);

@@ -176,6 +176,15 @@ DosMachine::~DosMachine() {
   }
 }
 
+bool DosCanSeeReadOnlyFiles(const DosMachine& machine) {
+  if (geteuid() != 0) return true;
+  const std::string probe = machine.root.path() + "/immutable.probe";
+  WriteFileBytes(probe, "");
+  const bool can = SetImmutable(probe, true) && SetImmutable(probe, false);
+  fs::remove(probe);
+  return can;
+}
+
 std::string AddCase(DosMachine& machine, const DosCase& dosCase) {
   machine.cases.push_back(dosCase);
   const std::string path = machine.driveC + "/" + dosCase.name;

@@ -60,6 +60,11 @@ struct DosMachine {
   DosMachine& operator=(const DosMachine&) = delete;
 };
 
+// Whether a read-only file can be shown to DOS inside DOSBox here: always
+// for a user other than root; for root only where the file system takes the
+// immutable flag (not every one does).
+bool DosCanSeeReadOnlyFiles(const DosMachine& machine);
+
 // Adds a case and makes its empty directory; returns the directory's path,
 // for the test to put the case's files in before RunCases.
 std::string AddCase(DosMachine& machine, const DosCase& dosCase);
