@@ -44,7 +44,7 @@ std::string Capitals(std::string name) {
 // every name in capitals, where the Linux build gives the rewritten file
 // the name as typed.
 void ExpectSameFiles(const CaseOutcome& outcome) {
-  std::vector<std::string> names = DirectoryEntries(outcome.linuxBuild.directory);
+  const std::vector<std::string> names = DirectoryEntries(outcome.linuxBuild.directory);
   std::vector<std::string> dosNames;
   for (const std::string& name : names) dosNames.push_back(Capitals(name));
   std::sort(dosNames.begin(), dosNames.end());
