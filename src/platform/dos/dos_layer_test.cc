@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <dpmi.h>
+#include <signal.h>
 
 #include <filesystem>
 #include <string>
 
+#include "platform/device_signals.h"
 #include "platform/directory_search.h"
 #include "platform/dos/bios_keys.h"
 #include "platform/dos/command_tail.h"
@@ -172,6 +174,21 @@ TEST(DosFiles, AppendAtTheEndAndCreateFreshOverAnOldFile) {
   ASSERT_EQ(SystemFileCalls().Cut(fresh.fd, 1), 0);
   ASSERT_EQ(SystemFileCalls().Close(fresh.fd), 0);
   EXPECT_EQ(ReadFileBytes("LOG.TXT"), "n");
+}
+
+int gBreakHookRuns = 0;
+void CountBreakHook() { ++gBreakHookRuns; }
+
+// DJGPP raises SIGINT for Ctrl-C and Ctrl-Break: the handler notes the
+// break and runs the console's hook, and the program goes on.
+TEST(DosSignals, BreakSignalIsNotedAndRunsTheHook) {
+  InstallConsoleSignalHandlers(true);
+  SetBreakHook(CountBreakHook);
+  const unsigned before = BreakSignalCount();
+  raise(SIGINT);
+  EXPECT_EQ(BreakSignalCount(), before + 1);
+  EXPECT_EQ(gBreakHookRuns, 1);
+  SetBreakHook(nullptr);
 }
 
 }  // namespace

@@ -203,6 +203,7 @@ int StartWritingOut(int, std::int64_t, std::int64_t) { return 0; }
 
 int Close(int fd) {
   MarkAppend(fd, false);
+  ForgetMarks(fd);
   return DosClose(fd);
 }
 

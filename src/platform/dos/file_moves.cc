@@ -45,6 +45,10 @@ int NoteMarksOf(int fd, const std::string& model) {
 
 }  // namespace
 
+void ForgetMarks(int fd) {
+  if (InRange(fd)) gMarks[static_cast<std::size_t>(fd)] = 0;
+}
+
 int DosMatchModeAndOwner(int fd, const std::string&, const std::string& model) {
   if (fd < 0) return kErrorFileNotOpen;
   return NoteMarksOf(fd, model);
