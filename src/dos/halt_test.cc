@@ -15,7 +15,7 @@ std::string gHookTrail;
 
 void FirstHook() { gHookTrail += "1"; }
 void SecondHook() { gHookTrail += "2"; }
-void ReportingHook() {
+[[maybe_unused]] void ReportingHook() {
   const char text[] = "stop hook ran\n";
   ssize_t ignored = write(STDERR_FILENO, text, sizeof text - 1);
   (void)ignored;
@@ -38,6 +38,9 @@ TEST(Halt, TestHaltSeesTheCodeAfterTheHooks) {
   EXPECT_NE(gHookTrail.find('1'), std::string::npos);
 }
 
+// Where GoogleTest cannot run a test in a child process (DOS), the real
+// halt is tried end to end instead.
+#if GTEST_HAS_DEATH_TEST
 TEST(HaltDeathTest, RealHaltRunsHooksAndExitsWithTheCode) {
   EXPECT_EXIT(
       {
@@ -55,5 +58,6 @@ TEST(HaltDeathTest, TestHaltThatReturnsAborts) {
       },
       "");
 }
+#endif
 
 }  // namespace

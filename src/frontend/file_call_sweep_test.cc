@@ -84,8 +84,11 @@ std::vector<KindError> ErrorsOf(FileCallKind kind) {
 
 // A stop removes the run's temporary file where the system lets a file that
 // is still open be removed; on Windows it stays, as the README says (and the
-// file, still open in this process, cannot even be read here).
-#ifdef _WIN32
+// file, still open in this process, cannot even be read here). On DOS it
+// stays too: FAT keeps no file numbers by which a stop could tell that the
+// name still holds the file it made, and an open file's size on the disk is
+// not yet its own.
+#if defined(_WIN32) || defined(__DJGPP__)
 constexpr bool kStopsRemoveTemporaryFiles = false;
 #else
 constexpr bool kStopsRemoveTemporaryFiles = true;

@@ -46,8 +46,15 @@ static BinaryFile temporaryFile;
 // is read, never written, by the symbol search.
 static constexpr std::size_t kPassBlock = kBinaryBufferSize;
 static constexpr std::size_t kPassRead = kPassBlock + kPromptRecordSize - 1;
+// A cache line's alignment where the object files can give it (DJGPP's COFF
+// objects align to 16 bytes at most).
+#ifdef __DJGPP__
+static constexpr std::size_t kPassAlignment = 16;
+#else
+static constexpr std::size_t kPassAlignment = 64;
+#endif
 static struct {
-  alignas(64) std::uint8_t bytes[kPassRead + kReadableBeyondText];
+  alignas(kPassAlignment) std::uint8_t bytes[kPassRead + kReadableBeyondText];
 } pass;
 
 // The mark's step for each record from first on that lies whole in the

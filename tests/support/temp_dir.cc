@@ -20,8 +20,14 @@ ScopedTempDir::ScopedTempDir() {
   for (int attempt = 0;; ++attempt) {
     if (attempt == 100) throw std::runtime_error("cannot make a temporary directory");
     static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+#ifdef __DJGPP__
+    // DOS keeps eight characters of a name (and drops the rest unasked).
+    std::string name = "tv";
+    for (int i = 0; i < 6; ++i) name += kLetters[pick() % (sizeof kLetters - 1)];
+#else
     std::string name = "tarv-test-";
     for (int i = 0; i < 10; ++i) name += kLetters[pick() % (sizeof kLetters - 1)];
+#endif
     std::error_code error;
     if (fs::create_directory(base / name, error)) {
       path_ = (base / name).string();

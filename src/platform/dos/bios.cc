@@ -1,0 +1,110 @@
+#include "platform/dos/bios.h"
+
+#include "platform/device_io.h"
+#include "platform/device_signals.h"
+#include "platform/dos/bios_keys.h"
+#include "platform/screen_device.h"
+
+#include <dpmi.h>
+#include <go32.h>
+#include <sys/farptr.h>
+#include <sys/movedata.h>
+
+namespace {
+
+constexpr unsigned long kVideoMemory = 0xB8000;
+
+bool EnhancedKeyboard() { return (_farpeekb(_dos_ds, 0x496) & 0x10) != 0; }
+
+}  // namespace
+
+bool BiosKeyWaiting() {
+  __dpmi_regs regs{};
+  regs.h.ah = EnhancedKeyboard() ? 0x11 : 0x01;
+  __dpmi_int(0x16, &regs);
+  return (regs.x.flags & 0x40) == 0;  // ZF clear: a key waits
+}
+
+std::uint16_t BiosReadKey() {
+  __dpmi_regs regs{};
+  regs.h.ah = EnhancedKeyboard() ? 0x10 : 0x00;
+  __dpmi_int(0x16, &regs);
+  return regs.x.ax;
+}
+
+void BiosDiscardKeys() {
+  for (int n = 0; n < 64 && BiosKeyWaiting(); ++n) BiosReadKey();
+}
+
+int WaitForBiosKey(int timeoutMs, unsigned& breaksSeen) {
+  const std::uint64_t deadline = timeoutMs >= 0 ? MonotonicMs() + static_cast<std::uint64_t>(timeoutMs) : 0;
+  for (;;) {
+    const unsigned breaks = BreakSignalCount();
+    if (breaks != breaksSeen) {
+      breaksSeen = breaks;
+      return kReadTimeout;
+    }
+    if (BiosKeyWaiting()) return PcKeyFromBiosWord(BiosReadKey());
+    if (timeoutMs >= 0 && MonotonicMs() >= deadline) return kReadTimeout;
+    // Under a multitasker (Windows, OS/2, DOSEMU) the time goes to others.
+    __dpmi_yield();
+  }
+}
+
+BiosVideoState BiosVideo() {
+  BiosVideoState state;
+  state.mode = _farpeekb(_dos_ds, 0x449) & 0x7F;
+  state.columns = _farpeekw(_dos_ds, 0x44A);
+  // The row count is kept from the EGA on; before it, 25.
+  const int lastRow = _farpeekb(_dos_ds, 0x484);
+  state.rows = lastRow == 0 ? 25 : lastRow + 1;
+  state.page = _farpeekb(_dos_ds, 0x462);
+  return state;
+}
+
+void BiosSetTextMode() {
+  __dpmi_regs regs{};
+  regs.x.ax = 0x0003;
+  __dpmi_int(0x10, &regs);
+}
+
+void BiosShowPageZero() {
+  __dpmi_regs regs{};
+  regs.x.ax = 0x0500;
+  __dpmi_int(0x10, &regs);
+}
+
+void BiosSetCursor(int column, int row) {
+  __dpmi_regs regs{};
+  regs.h.ah = 0x02;
+  regs.h.bh = 0;
+  regs.h.dh = static_cast<unsigned char>(row);
+  regs.h.dl = static_cast<unsigned char>(column);
+  __dpmi_int(0x10, &regs);
+}
+
+void BiosCursor(int& column, int& row) {
+  __dpmi_regs regs{};
+  regs.h.ah = 0x03;
+  regs.h.bh = 0;
+  __dpmi_int(0x10, &regs);
+  column = regs.h.dl;
+  row = regs.h.dh;
+}
+
+void BiosBell() {
+  __dpmi_regs regs{};
+  regs.x.ax = 0x0E07;
+  regs.x.bx = 0;
+  __dpmi_int(0x10, &regs);
+}
+
+std::uint32_t BiosTicks() { return _farpeekl(_dos_ds, 0x46C); }
+
+void PutScreenCells(int offset, const std::uint16_t* cells, int count) {
+  dosmemput(cells, static_cast<std::size_t>(count) * 2, kVideoMemory + static_cast<unsigned long>(offset) * 2);
+}
+
+void GetScreenCells(int offset, std::uint16_t* cells, int count) {
+  dosmemget(kVideoMemory + static_cast<unsigned long>(offset) * 2, static_cast<std::size_t>(count) * 2, cells);
+}

@@ -1,0 +1,41 @@
+// The PC's BIOS as the DOS devices use it: the keyboard (int 16h), the
+// video mode and cursor (int 10h), and the clock's tick count.
+#pragma once
+
+#include <cstdint>
+
+// The keyboard: whether a key waits, and the next key's word (scan code
+// high, character low; waits for one). The enhanced calls are used where the
+// BIOS has an enhanced keyboard (F11, F12 and the grey keys).
+bool BiosKeyWaiting();
+std::uint16_t BiosReadKey();
+void BiosDiscardKeys();
+// Waits at most timeoutMs (negative: no limit) for a key and gives it as
+// PcKeyFromBiosWord does (platform/dos/bios_keys.h), or kReadTimeout when the
+// time ran out or a break signal arrived since breaksSeen (brought up to
+// date).
+int WaitForBiosKey(int timeoutMs, unsigned& breaksSeen);
+
+// The text screen: the mode, its columns and rows.
+struct BiosVideoState {
+  int mode = 3;
+  int columns = 80;
+  int rows = 25;
+  int page = 0;
+};
+BiosVideoState BiosVideo();
+// Colour text mode 3 (80 by 25), and page 0 shown.
+void BiosSetTextMode();
+void BiosShowPageZero();
+void BiosSetCursor(int column, int row);  // from 0
+void BiosCursor(int& column, int& row);
+// The BIOS's bell (the teletype's character 7), which moves no cursor.
+void BiosBell();
+
+// The clock's ticks since midnight, 18.2 a second (read from the BIOS's
+// data, which leaves its midnight flag to DOS).
+std::uint32_t BiosTicks();
+
+// The text screen's memory at B800h: cells as character and attribute.
+void PutScreenCells(int offset, const std::uint16_t* cells, int count);
+void GetScreenCells(int offset, std::uint16_t* cells, int count);

@@ -1,0 +1,116 @@
+// The device calls on DOS: DOS handles for standard input and output, the
+// BIOS clock's ticks for the time, the BIOS wait (int 15h, in microseconds)
+// for timed waits, and the BIOS keyboard when standard input is the console.
+// Text goes out as DOS text: each line feed as carriage return and line feed.
+#include "platform/device_io.h"
+
+#include <dos.h>
+#include <dpmi.h>
+
+#include <algorithm>
+#include <string>
+
+#include "platform/device_signals.h"
+#include "platform/dos/bios.h"
+#include "platform/dos/dos_calls.h"
+#include "platform/screen_device.h"
+
+namespace {
+
+// The BIOS clock: 1573040 ticks a day, 1193180 / 65536 a second.
+constexpr std::uint64_t kTicksPerDay = 0x1800B0;
+
+std::uint64_t gDaysPassed = 0;
+std::uint32_t gLastTicks = 0;
+
+bool IsConsoleInput(int fd) {
+  unsigned information = 0;
+  return DosDeviceInformation(fd, information) == 0 &&
+         (information & (kDosDeviceIsCharacterDevice | kDosDeviceIsConsoleInput)) ==
+             (kDosDeviceIsCharacterDevice | kDosDeviceIsConsoleInput);
+}
+
+void WriteRaw(int fd, const char* data, std::size_t count, bool stopAtRefusal) {
+  while (count > 0) {
+    std::size_t done = 0;
+    if (DosWrite(fd, data, count, done) != 0 || done == 0) {
+      if (stopAtRefusal || done == 0) return;
+    }
+    data += done;
+    count -= done;
+  }
+}
+
+void WriteDosText(int fd, std::string_view bytes, bool stopAtRefusal) {
+  std::string text;
+  text.reserve(bytes.size() + bytes.size() / 16);
+  for (char c : bytes) {
+    if (c == '\n') text.push_back('\r');
+    text.push_back(c);
+  }
+  WriteRaw(fd, text.data(), text.size(), stopAtRefusal);
+}
+
+}  // namespace
+
+void WriteAllBytes(int fd, std::string_view bytes) { WriteDosText(fd, bytes, false); }
+
+void WriteMessage(int fd, std::string_view bytes) { WriteDosText(fd, bytes, true); }
+
+std::uint64_t MonotonicMs() {
+  const std::uint32_t ticks = BiosTicks();
+  // The count starts again at midnight.
+  if (ticks < gLastTicks) ++gDaysPassed;
+  gLastTicks = ticks;
+  const std::uint64_t all = gDaysPassed * kTicksPerDay + ticks;
+  return all * 65536 * 1000 / 1193180;
+}
+
+std::uint64_t CoarseMonotonicMs() { return MonotonicMs(); }
+
+void SleepWholeMs(int milliseconds) {
+  if (milliseconds <= 0) return;
+  // The BIOS's wait is exact to the millisecond; where a system lacks it
+  // (or it returns early), the clock's ticks make up the rest.
+  const std::uint64_t end = MonotonicMs() + static_cast<std::uint64_t>(milliseconds);
+  delay(static_cast<unsigned>(milliseconds));
+  while (MonotonicMs() + 55 < end) __dpmi_yield();
+}
+
+int ReadKeyBytes(int fd, unsigned char* buffer, std::size_t size, int timeoutMs, unsigned& breaksSeen) {
+  if (size == 0) return kReadTimeout;
+  if (!IsConsoleInput(fd)) {
+    const unsigned breaks = BreakSignalCount();
+    if (breaks != breaksSeen) {
+      breaksSeen = breaks;
+      return kReadTimeout;
+    }
+    // A file (DOS's pipes are files too) is always ready.
+    std::size_t got = 0;
+    if (DosRead(fd, buffer, size, got) != 0 || got == 0) return kReadEndOfInput;
+    return static_cast<int>(got);
+  }
+  // A key of the PC keyboard as the bytes a pipe would bring it: its
+  // character, or 0 and its scan code.
+  const int key = WaitForBiosKey(timeoutMs, breaksSeen);
+  if (key < 0) return key;
+  if (key >= kScanCodeKey && size >= 2) {
+    buffer[0] = 0;
+    buffer[1] = static_cast<unsigned char>(key - kScanCodeKey);
+    return 2;
+  }
+  buffer[0] = static_cast<unsigned char>(key);
+  return 1;
+}
+
+// The console's keys are the PC keyboard's, not a terminal's bytes; a
+// serial line named as standard input (CTTY) is a terminal.
+bool IsTerminalInput(int fd) {
+  unsigned information = 0;
+  return DosDeviceInformation(fd, information) == 0 && (information & kDosDeviceIsCharacterDevice) != 0 &&
+         (information & kDosDeviceIsConsoleInput) == 0 && (information & 0x04) == 0;  // not NUL
+}
+
+void DiscardTerminalInput(int fd) {
+  if (IsConsoleInput(fd)) BiosDiscardKeys();
+}
