@@ -204,20 +204,29 @@ TEST_F(RefusingMount, ANewFileThatCannotTakeTheOldModeAndOwnerStopsTheRun) {
 
 // In a mount namespace of its own, with a tmpfs over /proc, there is no safe
 // way to open a file that was only looked at: the run stops with 005 at the
-// first such open, the prompt file's or the log's, and changes nothing.
+// first such open, the prompt file's, the claim's lock file's or the log's,
+// and changes nothing.
 TEST(FileRights, WithoutProcTheRunStopsAtTheFirstOpenOfAnExistingFile) {
   if (geteuid() != 0) GTEST_SKIP() << "a mount namespace needs root";
   if (Tool("unshare").empty()) GTEST_SKIP() << "no unshare";
   if (RunProcess({Tool("unshare"), "-m", "true"}).exitCode != 0) GTEST_SKIP() << "no mount namespaces here";
   struct Case {
-    bool logThere;
+    const char* there;  // the file already there besides TARV.CFG, if any
     const char* message;
   };
-  for (const Case& c : {Case{false, "Runtime error 005 at 0002:0001.\n"}, Case{true, "Runtime error 005 at 0005:0001.\n"}}) {
+  const Case cases[] = {
+      {"", "Runtime error 005 at 0002:0001.\n"},
+      {"TARVPRO.LCK", "Runtime error 005 at 0002:0002.\n"},
+      {"TARVLOG.LOG", "Runtime error 005 at 0005:0001.\n"},
+  };
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.message);
     ScopedTempDir dir;
     WriteConfigFile();
-    if (c.logThere) WriteFileBytes("TARVLOG.LOG", "");
+    if (*c.there != '\0') {
+      WriteFileBytes(c.there, "");
+      ASSERT_EQ(chmod(c.there, 0600), 0);
+    }
     MakePromptFile("WCTEXT.DAT", 300, 9);
     const std::string prompt = ReadFileBytes("WCTEXT.DAT");
     ProcessOptions options;

@@ -14,7 +14,7 @@ namespace {
 // it was and no temporary file beside it.
 TEST_F(WindowsProgramInTerminal, CtrlCDuringThePassRemovesTheTemporaryFile) {
   WriteConfigFile();
-  MakePromptFile("WCTEXT.DAT", 60000, 8);
+  MakePromptFile("WCTEXT.DAT", 200000, 8);
   const std::string original = ReadFileBytes("WCTEXT.DAT");
   StartProgram({"WCTEXT.DAT", "@0E@", "@07@"}, 25, kShellMark);
   const long long until = MonotonicMs() + 60000;
