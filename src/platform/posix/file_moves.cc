@@ -49,6 +49,15 @@ OldList ListOfName(const std::string& model) {
   return old;
 }
 
+void FreeList(OldList& old) {
+#ifdef TARV_HAVE_ACL
+  if (old.list != nullptr) acl_free(old.list);
+  old.list = nullptr;
+#else
+  (void)old;
+#endif
+}
+
 bool SameFile(const struct stat& a, const struct stat& b) {
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
@@ -71,16 +80,17 @@ bool HasExtendedList(int fd) { return acl_extended_fd(fd) == 1; }
 int GiveAccessList(int fd, const struct stat& old, const OldList& oldList, int& err) {
   err = 0;
   acl_t model = oldList.list;
+  acl_t fromMode = nullptr;
   if (model == nullptr) {
     if (oldList.err != ENOTSUP && oldList.err != ENOSYS) return err = oldList.err, -1;
     // The old file's file system keeps no lists: the mode is all it had.
-    model = acl_from_mode(old.st_mode);
+    model = fromMode = acl_from_mode(old.st_mode);
     if (model == nullptr) return err = errno, -1;
   }
   const bool modelPlain = acl_equiv_mode(model, nullptr) == 0;
   const int set = acl_set_fd(fd, model);
   if (set != 0) err = errno;
-  acl_free(model);
+  if (fromMode != nullptr) acl_free(fromMode);
   if (set == 0) return 0;
   // A list that cannot be set where neither file has one beyond its mode
   // leaves the mode to say it all.
@@ -132,7 +142,10 @@ int PosixMatchModeAndOwnerOf(int fd, const std::string& name, int modelFd, const
   // only root may read) gives the new file nothing.
   struct stat old;
   if (fstat(modelFd, &old) != 0) return DosErrorOfPath(errno, modelName);
-  return GiveModeAndOwner(fd, name, old, ListOfFile(modelFd));
+  OldList list = ListOfFile(modelFd);
+  const int err = GiveModeAndOwner(fd, name, old, list);
+  FreeList(list);
+  return err;
 }
 
 int PosixMatchModeAndOwner(int fd, const std::string& name, const std::string& model) {
@@ -143,15 +156,12 @@ int PosixMatchModeAndOwner(int fd, const std::string& name, const std::string& m
   if (lstat(model.c_str(), &old) == 0) {
     if (!S_ISREG(old.st_mode)) return kErrorAccessDenied;
     // The list is read by name; it must be the list of the file looked at.
-    const OldList list = ListOfName(model);
+    OldList list = ListOfName(model);
     struct stat after;
-    if (lstat(model.c_str(), &after) != 0 || !SameFile(old, after)) {
-#ifdef TARV_HAVE_ACL
-      if (list.list != nullptr) acl_free(list.list);
-#endif
-      return kErrorAccessDenied;
-    }
-    return GiveModeAndOwner(fd, name, old, list);
+    const bool same = lstat(model.c_str(), &after) == 0 && SameFile(old, after);
+    const int err = same ? GiveModeAndOwner(fd, name, old, list) : kErrorAccessDenied;
+    FreeList(list);
+    return err;
   }
   if (errno != ENOENT) return DosErrorOfPath(errno, model);
   const mode_t mask = umask(0);
