@@ -43,7 +43,9 @@ inline constexpr int kClaimAtOnce = 0;
 struct FileCalls {
   // Opens an existing file for reading and writing. A file with the DOS
   // read-only mark cannot be opened this way (error 5), whoever asks; nor
-  // can anything but a regular file, which is not opened even for a moment.
+  // can anything but a regular file, which is not opened even for a moment:
+  // where the system offers no way to make sure of that (Linux without
+  // /proc), error 5.
   int (*OpenExisting)(const std::string& path, OpenedFile& opened);
   // Opens one of the program's own files (the log, the configuration),
   // whose names someone else may have taken in a shared directory: never
@@ -51,7 +53,10 @@ struct FileCalls {
   // but a regular file; a file that is added to (kAppend, kRewrite) must
   // have no second name (hard link). Anything else at the name, or the
   // read-only mark, is error 5 before the file is opened, emptied or
-  // created.
+  // created; so is, for kRewrite, a file with the hidden or system mark
+  // (where the system has them), which the directory search does not find.
+  // Where the system offers no way to open only the regular file looked at
+  // (Linux without /proc), error 5 too.
   int (*OpenOwn)(const std::string& path, OwnFileUse use, OpenedFile& opened);
   // Makes a new, empty regular file at path for reading and writing, which
   // no one but this process has opened: whatever stands at the name, unless
@@ -60,9 +65,9 @@ struct FileCalls {
   // created exclusively without following links.
   int (*CreateFresh)(const std::string& path, OpenedFile& opened);
   // Error 5 unless path names nothing or a regular file without the
-  // read-only mark; a link is refused, unless it belongs to the user running
-  // the program and names a regular file (which then must be no link
-  // itself). target is the path to work on: path itself, or the file that
+  // read-only mark (nor the hidden or system mark, where the system has
+  // them); a link is refused, unless it belongs to the user running the
+  // program and names a regular file (which then must be no link itself). target is the path to work on: path itself, or the file that
   // such a link of the user's own names (on Windows always path).
   int (*OwnFilePath)(const std::string& path, std::string& target);
 
@@ -98,13 +103,15 @@ struct FileCalls {
 
   // Gives the open file fd (named name) the permission bits of the file
   // named model (and its owner, where the system allows), through the
-  // descriptor; when model does not exist, the bits a newly created file
-  // would have.
+  // descriptor, and its access list where the system has them; when model
+  // does not exist, the bits a newly created file would have.
   int (*MatchModeAndOwner)(int fd, const std::string& name, const std::string& model);
   // The same from the open file modelFd itself, never by name: the new file
-  // takes the mode and owner of the very file whose bytes it holds. A file
-  // system that keeps no modes or owners (FAT) is not an error for either:
-  // the file keeps what the mount gives it.
+  // takes the mode and owner of the very file whose bytes it holds. A
+  // change the file system refuses is an error (that of the refused call)
+  // only when the new file's mode or, for root, owner then differs from the
+  // old one's: where every file has what the mount gives it (FAT), it does
+  // not.
   int (*MatchModeAndOwnerOf)(int fd, const std::string& name, int modelFd, const std::string& modelName);
   // Puts the finished file fd, named temporary and still open, in the place
   // of target in one atomic step that is on the disk when the call returns:

@@ -133,11 +133,9 @@ void RewritePromptFile(const ProgressCadence& cadence) {
   // there is never a moment without a prompt file. It stays open through the
   // rename, so the rename can make sure it moves this very file.
   // A stop before the replacement removes the temporary file again, so a
-  // disk it filled is free again; a stop at the replacement's place keeps
-  // it, so that its presence tells whether the rename was made.
-  KeepTemporaryAtStop(temporaryFile, true);
+  // disk it filled is free again: a new file that cannot be given the old
+  // one's mode and owner goes too. From the claim's check on it is kept.
   MatchModeAndOwnerOf(temporaryFile, promptFile, kPlaceReplacePrompt);
-  KeepTemporaryAtStop(temporaryFile, false);
   SyncBinary(temporaryFile, kPlaceSyncTemporary);
   CloseBinary(promptFile, kPlaceClosePrompt);
   KeepTemporaryAtStop(temporaryFile, true);

@@ -73,8 +73,10 @@ bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b
 bool KeepsNoModes(int err) { return err == ENOSYS || err == EOPNOTSUPP || err == ENOTSUP || err == EPERM; }
 
 // Opens the regular file found at the name without opening anything else
-// there even for a moment (O_PATH reaches no driver and no FIFO), or -1.
-int OpenExistingLock(int directory, const struct stat& seen) {
+// there even for a moment (O_PATH reaches no driver and no FIFO), or -1;
+// unsafe when the system offers no way to.
+int OpenExistingLock(int directory, const struct stat& seen, bool& unsafe) {
+  unsafe = false;
   int probe;
   do {
     probe = openat(directory, kLockName, O_PATH | O_NOFOLLOW | O_CLOEXEC);
@@ -85,16 +87,10 @@ int OpenExistingLock(int directory, const struct stat& seen) {
     close(probe);
     return -1;
   }
-  char reopen[40];
-  std::snprintf(reopen, sizeof reopen, "/proc/self/fd/%d", probe);
-  int fd;
-  do {
-    fd = open(reopen, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0 && errno == ENOENT) {
-    // No /proc: the name once more, without following a link.
-    fd = openat(directory, kLockName, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-  }
+  // Without /proc there is no safe way to open it, and the claim is refused
+  // rather than the file removed (another run may hold its lock).
+  const int fd = ReopenRegularFile(probe, O_RDONLY | O_NONBLOCK);
+  unsafe = fd < 0 && errno == EACCES;
   close(probe);
   if (fd < 0) return -1;
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || !SameFile(st, seen)) {
@@ -106,9 +102,10 @@ int OpenExistingLock(int directory, const struct stat& seen) {
 
 // The lock file at the name, opened, when it can be trusted; -1 when
 // whatever is there must go.
-int TrustedLock(int directory, const struct stat& seen) {
+int TrustedLock(int directory, const struct stat& seen, bool& unsafe) {
+  unsafe = false;
   if (!S_ISREG(seen.st_mode) || seen.st_uid != geteuid() || seen.st_nlink != 1) return -1;
-  const int fd = OpenExistingLock(directory, seen);
+  const int fd = OpenExistingLock(directory, seen, unsafe);
   if (fd < 0 || (seen.st_mode & 077) == 0) return fd;
   // Opened up to others: on a file system with modes someone did that (and
   // may hold it open), so it is made anew; on one without, it is as good as
@@ -127,8 +124,10 @@ int OpenLockFile(int directory, const std::string& path, int& fd) {
     struct stat seen;
     if (fstatat(directory, kLockName, &seen, AT_SYMLINK_NOFOLLOW) == 0) {
       if (S_ISDIR(seen.st_mode)) return kErrorAccessDenied;
-      fd = TrustedLock(directory, seen);
+      bool unsafe = false;
+      fd = TrustedLock(directory, seen, unsafe);
       if (fd >= 0) return 0;
+      if (unsafe) return kErrorAccessDenied;
       // Unlinking a link, a FIFO or a file of someone else's removes only
       // the name: nothing it leads to is opened or changed.
       if (unlinkat(directory, kLockName, 0) != 0 && errno != ENOENT) return DosErrorOfPath(errno, path);

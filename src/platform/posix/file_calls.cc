@@ -4,7 +4,9 @@
 #include "platform/file_calls.h"
 
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <signal.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -33,6 +35,29 @@ int DosErrorOfPath(int err, const std::string& path) {
 
 bool HasReadOnlyMark(const struct stat& st) {
   return S_ISREG(st.st_mode) && (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+}
+
+int ReopenRegularFile(int probe, int flags) {
+  int entries;
+  do {
+    entries = open("/proc/self/fd", O_PATH | O_DIRECTORY | O_CLOEXEC);
+  } while (entries < 0 && errno == EINTR);
+  struct statfs fs;
+  if (entries < 0 || fstatfs(entries, &fs) != 0 || fs.f_type != PROC_SUPER_MAGIC) {
+    if (entries >= 0) close(entries);
+    errno = EACCES;
+    return -1;
+  }
+  char name[24];
+  std::snprintf(name, sizeof name, "%d", probe);
+  int fd;
+  do {
+    fd = openat(entries, name, flags | O_CLOEXEC | O_NOCTTY);
+  } while (fd < 0 && errno == EINTR);
+  const int err = errno;
+  close(entries);
+  errno = err;
+  return fd;
 }
 
 namespace {
@@ -213,12 +238,9 @@ int OpenExistingForWriting(const std::string& path, OpenedFile& opened) {
     return kErrorAccessDenied;
   }
   // The very file looked at is opened through the descriptor's own entry,
-  // whatever the name holds by now. Without /proc the name is opened again,
-  // and must lead to the same file.
-  char reopen[40];
-  std::snprintf(reopen, sizeof reopen, "/proc/self/fd/%d", probe);
-  int fd = OpenRetrying(reopen, O_RDWR | O_NONBLOCK);
-  if (fd < 0 && errno == ENOENT) fd = OpenRetrying(path, O_RDWR | O_NONBLOCK);
+  // whatever the name holds by now; without /proc there is no safe way, and
+  // the run stops there.
+  const int fd = ReopenRegularFile(probe, O_RDWR | O_NONBLOCK);
   const int openErr = errno;
   close(probe);
   if (fd < 0) return DosErrorOfPath(openErr, path);
@@ -296,16 +318,25 @@ int OpenOwnFile(const std::string& path, OwnFileUse use, OpenedFile& opened) {
     if (fd < 0) return OpenOwnFile(path, OwnFileUse::kAppend, opened);
   } else {
     const int flags = use == OwnFileUse::kReadWrite ? O_RDWR : O_RDWR | O_APPEND;
-    // The look above keeps a planted name from being opened at all; the
-    // flags here hold if it is swapped meanwhile: no link is followed, and a
-    // FIFO makes the open fail or return at once instead of waiting for a
-    // partner.
-    fd = OpenRetrying(target, flags | O_NOFOLLOW | O_NONBLOCK);
-    if (fd < 0) {
-      int err = errno;
-      if (err == ELOOP || err == ENXIO || err == EWOULDBLOCK) return kErrorAccessDenied;
-      return DosErrorOfPath(err, path);
+    // The look above keeps a planted name from being opened at all; if it
+    // is swapped meanwhile, only a look is taken at what is there now (no
+    // link followed, no driver or FIFO reached), and only the regular file
+    // looked at before is opened, through that look.
+    int probe;
+    do {
+      probe = open(target.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    } while (probe < 0 && errno == EINTR);
+    if (probe < 0) return errno == ELOOP ? kErrorAccessDenied : DosErrorOfPath(errno, path);
+    struct stat now;
+    if (fstat(probe, &now) != 0 || !S_ISREG(now.st_mode) ||
+        (there && (now.st_dev != seen.st_dev || now.st_ino != seen.st_ino))) {
+      close(probe);
+      return kErrorAccessDenied;
     }
+    fd = ReopenRegularFile(probe, flags | O_NONBLOCK);
+    const int err = errno;
+    close(probe);
+    if (fd < 0) return DosErrorOfPath(err, path);
   }
   if (const int refused = AcceptOpened(fd, path, opened)) return refused;
   // The file opened must be the one looked at, and still have one name.

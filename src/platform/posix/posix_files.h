@@ -18,6 +18,14 @@ bool HasReadOnlyMark(const struct stat& st);
 // a missing file a missing path.
 int DosErrorOfPath(int err, const std::string& path);
 
+// Opens, with flags, the very file that probe is (a descriptor opened with
+// O_PATH and found to be a regular file), through /proc's entry for the
+// descriptor, so that nothing that stands at a name by now is opened, not
+// even for a moment. There is no other way to do that: without /proc (or
+// with something else mounted there) it is -1 with errno EACCES. Otherwise
+// the descriptor, or -1 with errno.
+int ReopenRegularFile(int probe, int flags);
+
 // Flushes a directory's entries to the disk; 0 or the DOS error.
 int SyncDirectory(const std::string& directory);
 

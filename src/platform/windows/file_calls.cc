@@ -19,6 +19,7 @@
 #include "platform/windows/windows_files.h"
 #include "platform/windows/end_locks.h"
 #include "platform/windows/wide_text.h"
+#include "screen/cp437.h"
 
 namespace {
 
@@ -219,23 +220,66 @@ int RequireOwnFileOrNothing(const std::string& path) {
   return 0;
 }
 
-bool IdentityOf(int, FileIdentity&) {
-  // An open temporary file cannot be deleted here anyway: it stays, as the
-  // README says for Windows.
-  return false;
+bool IdentityOf(int fd, FileIdentity& identity) {
+  BY_HANDLE_FILE_INFORMATION information{};
+  if (!GetFileInformationByHandle(HandleOf(fd), &information)) return false;
+  identity.device = information.dwVolumeSerialNumber;
+  identity.inode = (static_cast<std::uint64_t>(information.nFileIndexHigh) << 32) | information.nFileIndexLow;
+  return true;
 }
 
-void RemoveIfStillThereAtStop(const char*, const FileIdentity&) {}
+void RemoveIfStillThereAtStop(const char* path, const FileIdentity& identity) {
+  // The break key's stop and a closed window's run on a thread of their
+  // own, while the main thread may hold the heap: the name is converted
+  // into a buffer of its own, and nothing is allocated.
+  static wchar_t name[4096];
+  std::size_t length = 0;
+  for (; path[length] != '\0' && length + 1 < sizeof name / sizeof name[0]; ++length) {
+    const auto byte = static_cast<unsigned char>(path[length]);
+    name[length] = byte < 0x80 ? static_cast<wchar_t>(byte) : static_cast<wchar_t>(Cp437CodePoint(byte));
+  }
+  name[length] = L'\0';
+  // The run's own handle, still open, lets others read and delete the file;
+  // this one asks for no more than that, opens a link itself rather than
+  // what it leads to, and marks the file for deletion only when it is the
+  // very file the run made. Windows deletes it when the last handle goes,
+  // at the process's end a moment later.
+  HANDLE handle = CreateFileW(name, DELETE | FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return;
+  BY_HANDLE_FILE_INFORMATION information{};
+  const bool same = GetFileInformationByHandle(handle, &information) &&
+                    information.dwVolumeSerialNumber == identity.device &&
+                    ((static_cast<std::uint64_t>(information.nFileIndexHigh) << 32) | information.nFileIndexLow) ==
+                        identity.inode;
+  if (same) {
+    FILE_DISPOSITION_INFO disposition{};
+    disposition.DeleteFile = TRUE;
+    SetFileInformationByHandle(handle, FileDispositionInfo, &disposition, sizeof disposition);
+  }
+  CloseHandle(handle);
+}
+
+// A hidden or system file at the name, which the directory search does not
+// find: what takes the name anew (a new TARV.CFG, a new log) must not
+// replace or empty it, as Windows' own create refuses to.
+bool HasHiddenOrSystemMark(const std::string& path) {
+  const DWORD attributes = GetFileAttributesW(WideFromCp437(path).c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) != 0;
+}
 
 int OwnFilePath(const std::string& path, std::string& target) {
   // Links are refused here whoever made them: a reparse point's owner is not
-  // what a folder's permissions let through.
+  // what a folder's permissions let through. A hidden or system TARV.CFG is
+  // the SysOp's settings, not to be replaced.
   target = path;
-  return RequireOwnFileOrNothing(path);
+  if (const int refused = RequireOwnFileOrNothing(path)) return refused;
+  return HasHiddenOrSystemMark(path) ? kErrorAccessDenied : 0;
 }
 
 int OpenOwnFile(const std::string& path, OwnFileUse use, OpenedFile& opened) {
   if (const int refused = RequireOwnFileOrNothing(path)) return refused;
+  if (use == OwnFileUse::kRewrite && HasHiddenOrSystemMark(path)) return kErrorAccessDenied;
   const std::wstring name = WideFromCp437(path);
   // The look above keeps a planted name from being opened at all; opening
   // the reparse point itself holds if it is swapped meanwhile: a link is

@@ -1,0 +1,299 @@
+// Who may read and write the files a run leaves, and what it opens: the new
+// prompt file and TARV.CFG take the old ones' access lists, modes and owners
+// or the run stops before the rename (a directory's default access list, a
+// bindfs mount that refuses mode and owner changes); without /proc nothing
+// is opened that might not be a regular file; a FIFO swapped in at the log or
+// TARV.CFG is never opened. All run as root, as the program is, against the
+// account 1234; each skips itself where the tools or rights are missing.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <stdio.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "e2e/e2e_fixture.h"
+
+namespace {
+
+constexpr uid_t kOtherAccount = 1234;
+
+std::string Tool(const std::string& name) {
+  for (const char* dir : {"/usr/bin/", "/usr/sbin/", "/bin/", "/sbin/"}) {
+    if (access((dir + name).c_str(), X_OK) == 0) return dir + name;
+  }
+  return "";
+}
+
+ProcessResult RunIn(const std::string& dir, const std::vector<std::string>& args,
+                    const std::string& keysFile = "") {
+  std::vector<std::string> argv = {kProgramPath};
+  argv.insert(argv.end(), args.begin(), args.end());
+  ProcessOptions options;
+  options.workDir = dir;
+  options.newSession = true;
+  options.standardInput = keysFile;
+  options.timeoutMs = 60000;
+  return RunProcess(argv, options);
+}
+
+// Whether the account can open the file for reading: a child that takes the
+// account's ids tries.
+bool AccountCanRead(uid_t account, const std::string& path) {
+  const pid_t child = fork();
+  if (child == 0) {
+    if (setgid(account) != 0 || setuid(account) != 0) _exit(2);
+    _exit(open(path.c_str(), O_RDONLY) >= 0 ? 0 : 1);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+std::string AccessListOf(const std::string& path) {
+  return RunProcess({Tool("getfacl"), "--omit-header", "--absolute-names", path}).standardOutput;
+}
+
+struct ListCase {
+  const char* what;
+  const char* oldList;  // setfacl -m of the old file; empty for none
+  bool accountReads;    // whether 1234 may read the new file
+};
+
+// The directory's owner (1234) gives the directory a default access list
+// that lets it in, and links WCTEXT.DAT to a root file it cannot read; the
+// new file must let 1234 in no more than the old one did.
+TEST(FileRights, TheNewFileHasTheOldFilesAccessListNotTheDirectorysDefault) {
+  if (geteuid() != 0) GTEST_SKIP() << "the other account is made by root";
+  if (Tool("setfacl").empty() || Tool("getfacl").empty()) GTEST_SKIP() << "no setfacl (Debian: acl)";
+  const ListCase cases[] = {
+      {"a root file without a list", "", false},
+      {"a root file whose list lets 1234 read", "u:1234:r", true},
+  };
+  for (const ListCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScopedTempDir outside;
+    ScopedTempDir dir;
+    ASSERT_EQ(chown(dir.path().c_str(), kOtherAccount, kOtherAccount), 0);
+    if (RunProcess({Tool("setfacl"), "-d", "-m", "u:1234:rw", dir.path()}).exitCode != 0) {
+      GTEST_SKIP() << "the file system here keeps no access lists";
+    }
+    WriteConfigFile();
+    const std::string secret = outside.path() + "/secret";
+    ASSERT_EQ(chdir(outside.path().c_str()), 0);
+    MakePromptFile("secret", 300, 5);
+    ASSERT_EQ(chmod("secret", 0640), 0);
+    ASSERT_EQ(chmod(outside.path().c_str(), 0755), 0);
+    if (*c.oldList != '\0') {
+      ASSERT_EQ(RunProcess({Tool("setfacl"), "-m", c.oldList, secret}).exitCode, 0);
+    }
+    const std::string before = ReadFileBytes(secret);
+    const std::string oldList = AccessListOf(secret);
+    ASSERT_EQ(chdir(dir.path().c_str()), 0);
+    ASSERT_EQ(symlink(secret.c_str(), "WCTEXT.DAT"), 0);
+    ASSERT_EQ(lchown("WCTEXT.DAT", kOtherAccount, kOtherAccount), 0);
+
+    const ProcessResult run = RunIn(dir.path(), {"WCTEXT.DAT", "@0E@", "@07@"});
+    EXPECT_EQ(run.exitCode, 0) << run.standardOutput.substr(0, 400);
+    const std::string newFile = dir.path() + "/WCTEXT.DAT";
+    EXPECT_TRUE(ReadFileBytes(newFile) == ExpectedRewrite(before, "@0E@", "@07@"));
+    EXPECT_EQ(AccessListOf(newFile), oldList);
+    EXPECT_EQ(AccountCanRead(kOtherAccount, newFile), c.accountReads);
+    ASSERT_EQ(chdir("/"), 0);
+  }
+}
+
+// A bindfs mount over the test's directory that keeps modes and owners but
+// refuses to change them, even to root.
+class RefusingMount : public testing::Test {
+ protected:
+  bool Mount(std::string& why) {
+    if (geteuid() != 0) return (why = "mounting needs root"), false;
+    if (Tool("bindfs").empty()) return (why = "no bindfs"), false;
+    if (access("/dev/fuse", R_OK | W_OK) != 0) return (why = "no /dev/fuse"), false;
+    below_ = dir_.path() + "/below";
+    mountPoint_ = dir_.path() + "/mnt";
+    std::filesystem::create_directory(below_);
+    std::filesystem::create_directory(mountPoint_);
+    const ProcessResult mounted =
+        RunProcess({Tool("bindfs"), "--chmod-deny", "--chown-deny", below_, mountPoint_});
+    if (mounted.exitCode != 0) return (why = "bindfs could not mount"), false;
+    mounted_ = true;
+    return true;
+  }
+
+  void TearDown() override {
+    if (!mounted_) return;
+    if (chdir(dir_.path().c_str()) != 0) ADD_FAILURE() << "cannot leave the mount";
+    EXPECT_EQ(RunProcess({Tool("fusermount"), "-u", mountPoint_}).exitCode, 0);
+  }
+
+  ScopedTempDir dir_;
+  std::string below_;
+  std::string mountPoint_;
+  bool mounted_ = false;
+};
+
+struct Owned {
+  const char* what;
+  uid_t owner;
+  mode_t mode;
+  int exitCode;
+  const char* message;  // of the prompt-file run; the save's is its own place
+};
+
+// A file of the BBS's (1234, 0664) would become root's 0600 there: the run
+// stops before the rename with the refused call's error, the old file in
+// place and no temporary file left. One the new file matches anyway goes on.
+TEST_F(RefusingMount, ANewFileThatCannotTakeTheOldModeAndOwnerStopsTheRun) {
+  std::string why;
+  if (!Mount(why)) GTEST_SKIP() << why;
+  const Owned cases[] = {
+      {"the BBS's file", kOtherAccount, 0664, 5, "Runtime error 005 at 0002:0009.\n"},
+      {"a file like the new one", 0, 0600, 0, ""},
+  };
+  ASSERT_EQ(chdir(mountPoint_.c_str()), 0);
+  for (const Owned& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string below = below_ + "/";
+    ASSERT_EQ(chdir(below_.c_str()), 0);
+    std::filesystem::remove(below + "TARVLOG.LOG");
+    WriteConfigFile();
+    MakePromptFile("WCTEXT.DAT", 500, 3);
+    for (const char* name : {"WCTEXT.DAT", "TARV.CFG"}) {
+      ASSERT_EQ(chown(name, c.owner, c.owner), 0);
+      ASSERT_EQ(chmod(name, c.mode), 0);
+    }
+    const std::string prompt = ReadFileBytes("WCTEXT.DAT");
+    const std::string config = ReadFileBytes("TARV.CFG");
+    ASSERT_EQ(chdir(mountPoint_.c_str()), 0);
+
+    const ProcessResult run = RunIn(mountPoint_, {"WCTEXT.DAT", "@0E@", "@07@"});
+    EXPECT_EQ(run.exitCode, c.exitCode);
+    const std::string keys = dir_.path() + "/keys.txt";
+    WriteFileBytes(keys, "Q");
+    const ProcessResult save = RunIn(mountPoint_, {"/C"}, keys);
+    EXPECT_EQ(save.exitCode, c.exitCode);
+    if (c.exitCode != 0) {
+      EXPECT_NE(run.standardOutput.find(c.message), std::string::npos) << run.standardOutput.substr(0, 400);
+      EXPECT_NE(save.standardOutput.find("Runtime error 005 at 0003:000C.\n"), std::string::npos)
+          << save.standardOutput.substr(0, 400);
+      EXPECT_TRUE(ReadFileBytes("WCTEXT.DAT") == prompt);
+    } else {
+      EXPECT_TRUE(ReadFileBytes("WCTEXT.DAT") == ExpectedRewrite(prompt, "@0E@", "@07@"));
+    }
+    EXPECT_TRUE(ReadFileBytes("TARV.CFG") == config);
+    for (const char* name : {"WCTEXT.DAT", "TARV.CFG"}) {
+      struct stat st;
+      ASSERT_EQ(stat(name, &st), 0);
+      EXPECT_EQ(st.st_uid, c.owner) << name;
+      EXPECT_EQ(st.st_mode & 07777, c.mode) << name;
+    }
+    EXPECT_FALSE(PathExists("TARVPRO.TMP"));
+    EXPECT_FALSE(PathExists("TARVCFG.TMP"));
+  }
+}
+
+// In a mount namespace of its own, with a tmpfs over /proc, there is no safe
+// way to open a file that was only looked at: the run stops with 005 at the
+// first such open, the prompt file's, the claim's lock file's or the log's,
+// and changes nothing.
+TEST(FileRights, WithoutProcTheRunStopsAtTheFirstOpenOfAnExistingFile) {
+  if (geteuid() != 0) GTEST_SKIP() << "a mount namespace needs root";
+  if (Tool("unshare").empty()) GTEST_SKIP() << "no unshare";
+  if (RunProcess({Tool("unshare"), "-m", "true"}).exitCode != 0) GTEST_SKIP() << "no mount namespaces here";
+  struct Case {
+    const char* there;  // the file already there besides TARV.CFG, if any
+    const char* message;
+  };
+  const Case cases[] = {
+      {"", "Runtime error 005 at 0002:0001.\n"},
+      {"TARVPRO.LCK", "Runtime error 005 at 0002:0002.\n"},
+      {"TARVLOG.LOG", "Runtime error 005 at 0005:0001.\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    ScopedTempDir dir;
+    WriteConfigFile();
+    if (*c.there != '\0') {
+      WriteFileBytes(c.there, "");
+      ASSERT_EQ(chmod(c.there, 0600), 0);
+    }
+    MakePromptFile("WCTEXT.DAT", 300, 9);
+    const std::string prompt = ReadFileBytes("WCTEXT.DAT");
+    ProcessOptions options;
+    options.workDir = dir.path();
+    options.newSession = true;
+    const ProcessResult run =
+        RunProcess({Tool("unshare"), "-m", "--propagation", "private", "sh", "-c",
+                    "mount -t tmpfs none /proc && exec \"$0\" \"$@\"", kProgramPath, "WCTEXT.DAT", "@0E@", "@07@"},
+                   options);
+    EXPECT_EQ(run.exitCode, 5);
+    EXPECT_NE(run.standardOutput.find(c.message), std::string::npos) << run.standardOutput.substr(0, 400);
+    EXPECT_TRUE(ReadFileBytes("WCTEXT.DAT") == prompt);
+    EXPECT_FALSE(PathExists("TARVPRO.TMP"));
+    ASSERT_EQ(chdir("/"), 0);
+  }
+}
+
+// The account 1234, which may write the directory, swaps its own regular
+// file and a FIFO at one of the program's names over and over while runs go
+// on; an inotify watch on the FIFO counts every open of it.
+TEST(FileRights, AFifoSwappedInAtTheProgramsOwnFilesIsNeverOpened) {
+  if (geteuid() != 0) GTEST_SKIP() << "the other account is made by root";
+  for (const char* name : {"TARVLOG.LOG", "TARV.CFG"}) {
+    SCOPED_TRACE(name);
+    ScopedTempDir dir;
+    ASSERT_EQ(chmod(dir.path().c_str(), 0777), 0);
+    WriteConfigFile();
+    WriteFileBytes("TARVLOG.LOG", "");
+    ASSERT_EQ(mkfifo("pipe", 0666), 0);
+    for (const char* own : {"pipe", name}) ASSERT_EQ(chown(own, kOtherAccount, kOtherAccount), 0);
+    const int watch = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(inotify_add_watch(watch, "pipe", IN_OPEN), 0);
+
+    const pid_t swapper = fork();
+    ASSERT_GE(swapper, 0);
+    if (swapper == 0) {
+      if (setgid(kOtherAccount) != 0 || setuid(kOtherAccount) != 0) _exit(2);
+      for (;;) renameat2(AT_FDCWD, "pipe", AT_FDCWD, name, RENAME_EXCHANGE);
+    }
+    // Each run opens both names once, and takes two seconds and a half:
+    // many side by side.
+    std::vector<std::thread> runs;
+    for (int side = 0; side < 16; ++side) {
+      runs.emplace_back([&] {
+        for (int round = 0; round < 3; ++round) RunIn(dir.path(), {"NOSUCH.DAT", "@0E@", "@07@"});
+      });
+    }
+    for (std::thread& run : runs) run.join();
+    kill(swapper, SIGKILL);
+    waitpid(swapper, nullptr, 0);
+
+    int opens = 0;
+    alignas(inotify_event) char events[4096];
+    for (;;) {
+      const ssize_t got = read(watch, events, sizeof events);
+      if (got <= 0) break;
+      for (ssize_t at = 0; at < got;) {
+        const auto* event = reinterpret_cast<const inotify_event*>(events + at);
+        if (event->mask & IN_OPEN) ++opens;
+        at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+      }
+    }
+    close(watch);
+    EXPECT_EQ(opens, 0) << "the FIFO was opened";
+    ASSERT_EQ(chdir("/"), 0);
+  }
+}
+
+}  // namespace
