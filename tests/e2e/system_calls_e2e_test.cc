@@ -8,7 +8,6 @@
 #include <unistd.h>
 
 #include <map>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -26,25 +25,58 @@ std::string Strace() {
   return "";
 }
 
+// One traced call of a line of strace's output ("1234 fsync(4) = 0"): its
+// name, its first argument, its quoted arguments in order and its result
+// (-1 where it failed or none can be read). Read by hand, since std::regex
+// trips the sanitizers' build over its own headers.
+struct TracedCall {
+  std::string name;
+  std::string first;
+  std::vector<std::string> quoted;
+  long result = -1;
+};
+
+TracedCall ReadCall(const std::string& line) {
+  TracedCall call;
+  const std::size_t open = line.find('(');
+  const std::size_t close = line.rfind(") ");
+  const std::size_t equals = line.rfind("= ");
+  if (open == std::string::npos || close == std::string::npos || equals == std::string::npos || close < open) {
+    return call;
+  }
+  const std::size_t blank = line.rfind(' ', open);
+  const std::size_t nameStart = blank == std::string::npos ? 0 : blank + 1;
+  call.name = line.substr(nameStart, open - nameStart);
+  const std::string args = line.substr(open + 1, close - open - 1);
+  call.first = args.substr(0, args.find(','));
+  for (std::size_t at = args.find('"'); at != std::string::npos; at = args.find('"', at)) {
+    const std::size_t stop = args.find('"', at + 1);
+    if (stop == std::string::npos) break;
+    call.quoted.push_back(args.substr(at + 1, stop - at - 1));
+    at = stop + 1;
+  }
+  const std::string result = line.substr(equals + 2);
+  if (!result.empty() && result[0] >= '0' && result[0] <= '9') call.result = std::stol(result);
+  return call;
+}
+
 // The syncs and renames of a trace, in order, with the files they were on.
 std::vector<std::string> DurableSteps(const std::string& trace) {
-  static const std::regex opened(R"re(openat\((?:AT_FDCWD|\d+), "([^"]*)", [^)]*\)\s*= (\d+))re");
-  static const std::regex synced(R"re((?:fsync|fdatasync)\((\d+)\)\s*= 0)re");
-  static const std::regex renamed(
-      R"re(rename(?:at2?)?\((?:(?:AT_FDCWD|\d+), )?"([^"]*)", (?:(?:AT_FDCWD|\d+), )?"([^"]*)"[^)]*\)\s*= 0)re");
   std::map<std::string, std::string> names;
   std::vector<std::string> steps;
   std::istringstream lines(trace);
   std::string line;
-  std::smatch match;
   while (std::getline(lines, line)) {
-    if (std::regex_search(line, match, opened)) {
-      names[match[2]] = match[1];
-    } else if (std::regex_search(line, match, synced)) {
-      const std::string name = names.count(match[1]) != 0 ? names[match[1]] : "fd " + match[1].str();
+    const TracedCall call = ReadCall(line);
+    if (call.result < 0) continue;
+    if (call.name == "openat" && !call.quoted.empty()) {
+      names[std::to_string(call.result)] = call.quoted[0];
+    } else if ((call.name == "fsync" || call.name == "fdatasync") && call.result == 0) {
+      const std::string name = names.count(call.first) != 0 ? names[call.first] : "fd " + call.first;
       steps.push_back(name == "." ? "sync the directory" : "sync " + name);
-    } else if (std::regex_search(line, match, renamed)) {
-      steps.push_back("rename " + match[1].str() + " over " + match[2].str());
+    } else if ((call.name == "rename" || call.name == "renameat" || call.name == "renameat2") &&
+               call.result == 0 && call.quoted.size() == 2) {
+      steps.push_back("rename " + call.quoted[0] + " over " + call.quoted[1]);
     }
   }
   return steps;
