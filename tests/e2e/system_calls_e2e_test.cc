@@ -85,7 +85,10 @@ std::vector<std::string> DurableSteps(const std::string& trace) {
 class SystemCalls : public testing::Test {
  protected:
   std::vector<std::string> TracedSteps(const std::vector<std::string>& args, const std::string& keys = "") {
-    std::vector<std::string> argv = {strace_, "-f", "-qq", "-o", dir_.path() + "/trace.txt",
+    // LeakSanitizer cannot look at a process that is traced and would end
+    // the sanitizers' build with exit code 1: it stays out of the way here.
+    std::vector<std::string> argv = {"env", "ASAN_OPTIONS=detect_leaks=0",
+                                     strace_, "-f", "-qq", "-o", dir_.path() + "/trace.txt",
                                      "-e", "trace=fsync,fdatasync,rename,renameat,renameat2,openat",
                                      kProgramPath};
     argv.insert(argv.end(), args.begin(), args.end());
