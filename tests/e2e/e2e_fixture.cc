@@ -63,6 +63,18 @@ std::string ExpectedRewrite(const std::string& fileBytes, const std::string& sym
   return result;
 }
 
+ProcessResult RunProgramHeadless(const std::string& dir, const std::vector<std::string>& args,
+                                 const std::string& keysFile) {
+  std::vector<std::string> argv = {kProgramPath};
+  argv.insert(argv.end(), args.begin(), args.end());
+  ProcessOptions options;
+  options.workDir = dir;
+  options.newSession = true;  // no controlling terminal: the headless console
+  options.standardInput = keysFile;
+  options.timeoutMs = 60000;
+  return RunProcess(argv, options);
+}
+
 std::string LogText(const std::vector<std::string>& lines) {
   std::string text;
   for (const std::string& line : lines) text += line + "\r\n";

@@ -26,6 +26,11 @@ std::string ConfigFileImage(const std::string& bbsName, const std::string& sysOp
 void WriteConfigFile(const std::string& bbsName = "Harbour Light BBS",
                      const std::string& sysOpName = "Test SysOp");
 
+// A headless run of the program in dir (no controlling terminal, keys from
+// keysFile or none), to its end.
+ProcessResult RunProgramHeadless(const std::string& dir, const std::vector<std::string>& args,
+                                 const std::string& keysFile = "");
+
 // Makes a prompt file with the generator; fails the test when it cannot.
 void MakePromptFile(const std::string& name, int records, int seed = 1);
 

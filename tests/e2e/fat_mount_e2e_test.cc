@@ -17,22 +17,13 @@
 
 namespace {
 
-bool CanRun(const char* path) { return access(path, X_OK) == 0; }
-
-std::string FoundInPath(const std::string& tool) {
-  for (const char* dir : {"/usr/bin/", "/usr/sbin/", "/bin/", "/sbin/", "/usr/local/bin/"}) {
-    if (CanRun((dir + tool).c_str())) return dir + tool;
-  }
-  return "";
-}
-
 // A FAT image of 4 MiB in the test's directory, mounted at mnt.
 class FatMount : public testing::Test {
  protected:
   // The mount command; false (with the reason) when it cannot be made here.
   bool Mount(bool kernel, std::string& why) {
     if (geteuid() != 0) return (why = "mounting needs root"), false;
-    const std::string mkfs = FoundInPath("mkfs.vfat");
+    const std::string mkfs = FindTool("mkfs.vfat");
     if (mkfs.empty()) return (why = "no mkfs.vfat (dosfstools)"), false;
     image_ = dir_.path() + "/fat.img";
     mountPoint_ = dir_.path() + "/mnt";
@@ -43,7 +34,7 @@ class FatMount : public testing::Test {
       mounted = RunProcess({"mount", "-t", "vfat", "-o", "loop", image_, mountPoint_});
       if (mounted.exitCode != 0) return (why = "no vfat loop mount here"), false;
     } else {
-      const std::string fusefat = FoundInPath("fusefat");
+      const std::string fusefat = FindTool("fusefat");
       if (fusefat.empty()) return (why = "no fusefat"), false;
       if (access("/dev/fuse", R_OK | W_OK) != 0) return (why = "no /dev/fuse"), false;
       mounted = RunProcess({fusefat, "-o", "rw+", image_, mountPoint_});
@@ -57,21 +48,14 @@ class FatMount : public testing::Test {
   void TearDown() override {
     if (!mounted_) return;
     if (chdir(dir_.path().c_str()) != 0) ADD_FAILURE() << "cannot leave the mount";
-    const ProcessResult off = fuse_ && !FoundInPath("fusermount").empty()
+    const ProcessResult off = fuse_ && !FindTool("fusermount").empty()
                                   ? RunProcess({"fusermount", "-u", mountPoint_})
                                   : RunProcess({"umount", mountPoint_});
     EXPECT_EQ(off.exitCode, 0) << "the image stayed mounted at " << mountPoint_;
   }
 
   ProcessResult RunHeadless(const std::vector<std::string>& args, const std::string& keysFile = "") {
-    std::vector<std::string> argv = {kProgramPath};
-    argv.insert(argv.end(), args.begin(), args.end());
-    ProcessOptions options;
-    options.workDir = mountPoint_;
-    options.newSession = true;
-    options.standardInput = keysFile;
-    options.timeoutMs = 60000;
-    return RunProcess(argv, options);
+    return RunProgramHeadless(mountPoint_, args, keysFile);
   }
 
   // Runs, the configuration mode and the claim on the mounted image.

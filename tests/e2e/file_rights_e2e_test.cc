@@ -26,25 +26,6 @@ namespace {
 
 constexpr uid_t kOtherAccount = 1234;
 
-std::string Tool(const std::string& name) {
-  for (const char* dir : {"/usr/bin/", "/usr/sbin/", "/bin/", "/sbin/"}) {
-    if (access((dir + name).c_str(), X_OK) == 0) return dir + name;
-  }
-  return "";
-}
-
-ProcessResult RunIn(const std::string& dir, const std::vector<std::string>& args,
-                    const std::string& keysFile = "") {
-  std::vector<std::string> argv = {kProgramPath};
-  argv.insert(argv.end(), args.begin(), args.end());
-  ProcessOptions options;
-  options.workDir = dir;
-  options.newSession = true;
-  options.standardInput = keysFile;
-  options.timeoutMs = 60000;
-  return RunProcess(argv, options);
-}
-
 // Whether the account can open the file for reading: a child that takes the
 // account's ids tries.
 bool AccountCanRead(uid_t account, const std::string& path) {
@@ -59,7 +40,7 @@ bool AccountCanRead(uid_t account, const std::string& path) {
 }
 
 std::string AccessListOf(const std::string& path) {
-  return RunProcess({Tool("getfacl"), "--omit-header", "--absolute-names", path}).standardOutput;
+  return RunProcess({FindTool("getfacl"), "--omit-header", "--absolute-names", path}).standardOutput;
 }
 
 struct ListCase {
@@ -73,7 +54,7 @@ struct ListCase {
 // new file must let 1234 in no more than the old one did.
 TEST(FileRights, TheNewFileHasTheOldFilesAccessListNotTheDirectorysDefault) {
   if (geteuid() != 0) GTEST_SKIP() << "the other account is made by root";
-  if (Tool("setfacl").empty() || Tool("getfacl").empty()) GTEST_SKIP() << "no setfacl (Debian: acl)";
+  if (FindTool("setfacl").empty() || FindTool("getfacl").empty()) GTEST_SKIP() << "no setfacl (Debian: acl)";
   const ListCase cases[] = {
       {"a root file without a list", "", false},
       {"a root file whose list lets 1234 read", "u:1234:r", true},
@@ -83,7 +64,7 @@ TEST(FileRights, TheNewFileHasTheOldFilesAccessListNotTheDirectorysDefault) {
     ScopedTempDir outside;
     ScopedTempDir dir;
     ASSERT_EQ(chown(dir.path().c_str(), kOtherAccount, kOtherAccount), 0);
-    if (RunProcess({Tool("setfacl"), "-d", "-m", "u:1234:rw", dir.path()}).exitCode != 0) {
+    if (RunProcess({FindTool("setfacl"), "-d", "-m", "u:1234:rw", dir.path()}).exitCode != 0) {
       GTEST_SKIP() << "the file system here keeps no access lists";
     }
     WriteConfigFile();
@@ -93,7 +74,7 @@ TEST(FileRights, TheNewFileHasTheOldFilesAccessListNotTheDirectorysDefault) {
     ASSERT_EQ(chmod("secret", 0640), 0);
     ASSERT_EQ(chmod(outside.path().c_str(), 0755), 0);
     if (*c.oldList != '\0') {
-      ASSERT_EQ(RunProcess({Tool("setfacl"), "-m", c.oldList, secret}).exitCode, 0);
+      ASSERT_EQ(RunProcess({FindTool("setfacl"), "-m", c.oldList, secret}).exitCode, 0);
     }
     const std::string before = ReadFileBytes(secret);
     const std::string oldList = AccessListOf(secret);
@@ -101,7 +82,7 @@ TEST(FileRights, TheNewFileHasTheOldFilesAccessListNotTheDirectorysDefault) {
     ASSERT_EQ(symlink(secret.c_str(), "WCTEXT.DAT"), 0);
     ASSERT_EQ(lchown("WCTEXT.DAT", kOtherAccount, kOtherAccount), 0);
 
-    const ProcessResult run = RunIn(dir.path(), {"WCTEXT.DAT", "@0E@", "@07@"});
+    const ProcessResult run = RunProgramHeadless(dir.path(), {"WCTEXT.DAT", "@0E@", "@07@"});
     EXPECT_EQ(run.exitCode, 0) << run.standardOutput.substr(0, 400);
     const std::string newFile = dir.path() + "/WCTEXT.DAT";
     EXPECT_TRUE(ReadFileBytes(newFile) == ExpectedRewrite(before, "@0E@", "@07@"));
@@ -117,14 +98,14 @@ class RefusingMount : public testing::Test {
  protected:
   bool Mount(std::string& why) {
     if (geteuid() != 0) return (why = "mounting needs root"), false;
-    if (Tool("bindfs").empty()) return (why = "no bindfs"), false;
+    if (FindTool("bindfs").empty()) return (why = "no bindfs"), false;
     if (access("/dev/fuse", R_OK | W_OK) != 0) return (why = "no /dev/fuse"), false;
     below_ = dir_.path() + "/below";
     mountPoint_ = dir_.path() + "/mnt";
     std::filesystem::create_directory(below_);
     std::filesystem::create_directory(mountPoint_);
     const ProcessResult mounted =
-        RunProcess({Tool("bindfs"), "--chmod-deny", "--chown-deny", below_, mountPoint_});
+        RunProcess({FindTool("bindfs"), "--chmod-deny", "--chown-deny", below_, mountPoint_});
     if (mounted.exitCode != 0) return (why = "bindfs could not mount"), false;
     mounted_ = true;
     return true;
@@ -133,7 +114,7 @@ class RefusingMount : public testing::Test {
   void TearDown() override {
     if (!mounted_) return;
     if (chdir(dir_.path().c_str()) != 0) ADD_FAILURE() << "cannot leave the mount";
-    EXPECT_EQ(RunProcess({Tool("fusermount"), "-u", mountPoint_}).exitCode, 0);
+    EXPECT_EQ(RunProcess({FindTool("fusermount"), "-u", mountPoint_}).exitCode, 0);
   }
 
   ScopedTempDir dir_;
@@ -176,11 +157,11 @@ TEST_F(RefusingMount, ANewFileThatCannotTakeTheOldModeAndOwnerStopsTheRun) {
     const std::string config = ReadFileBytes("TARV.CFG");
     ASSERT_EQ(chdir(mountPoint_.c_str()), 0);
 
-    const ProcessResult run = RunIn(mountPoint_, {"WCTEXT.DAT", "@0E@", "@07@"});
+    const ProcessResult run = RunProgramHeadless(mountPoint_, {"WCTEXT.DAT", "@0E@", "@07@"});
     EXPECT_EQ(run.exitCode, c.exitCode);
     const std::string keys = dir_.path() + "/keys.txt";
     WriteFileBytes(keys, "Q");
-    const ProcessResult save = RunIn(mountPoint_, {"/C"}, keys);
+    const ProcessResult save = RunProgramHeadless(mountPoint_, {"/C"}, keys);
     EXPECT_EQ(save.exitCode, c.exitCode);
     if (c.exitCode != 0) {
       EXPECT_NE(run.standardOutput.find(c.message), std::string::npos) << run.standardOutput.substr(0, 400);
@@ -208,8 +189,8 @@ TEST_F(RefusingMount, ANewFileThatCannotTakeTheOldModeAndOwnerStopsTheRun) {
 // and changes nothing.
 TEST(FileRights, WithoutProcTheRunStopsAtTheFirstOpenOfAnExistingFile) {
   if (geteuid() != 0) GTEST_SKIP() << "a mount namespace needs root";
-  if (Tool("unshare").empty()) GTEST_SKIP() << "no unshare";
-  if (RunProcess({Tool("unshare"), "-m", "true"}).exitCode != 0) GTEST_SKIP() << "no mount namespaces here";
+  if (FindTool("unshare").empty()) GTEST_SKIP() << "no unshare";
+  if (RunProcess({FindTool("unshare"), "-m", "true"}).exitCode != 0) GTEST_SKIP() << "no mount namespaces here";
   struct Case {
     const char* there;  // the file already there besides TARV.CFG, if any
     const char* message;
@@ -233,7 +214,7 @@ TEST(FileRights, WithoutProcTheRunStopsAtTheFirstOpenOfAnExistingFile) {
     options.workDir = dir.path();
     options.newSession = true;
     const ProcessResult run =
-        RunProcess({Tool("unshare"), "-m", "--propagation", "private", "sh", "-c",
+        RunProcess({FindTool("unshare"), "-m", "--propagation", "private", "sh", "-c",
                     "mount -t tmpfs none /proc && exec \"$0\" \"$@\"", kProgramPath, "WCTEXT.DAT", "@0E@", "@07@"},
                    options);
     EXPECT_EQ(run.exitCode, 5);
@@ -272,7 +253,7 @@ TEST(FileRights, AFifoSwappedInAtTheProgramsOwnFilesIsNeverOpened) {
     std::vector<std::thread> runs;
     for (int side = 0; side < 16; ++side) {
       runs.emplace_back([&] {
-        for (int round = 0; round < 3; ++round) RunIn(dir.path(), {"NOSUCH.DAT", "@0E@", "@07@"});
+        for (int round = 0; round < 3; ++round) RunProgramHeadless(dir.path(), {"NOSUCH.DAT", "@0E@", "@07@"});
       });
     }
     for (std::thread& run : runs) run.join();

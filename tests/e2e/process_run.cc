@@ -17,6 +17,13 @@ long long MonotonicMs() {
   return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
+std::string FindTool(const std::string& name) {
+  for (const char* dir : {"/usr/bin/", "/usr/sbin/", "/bin/", "/sbin/", "/usr/local/bin/"}) {
+    if (access((dir + name).c_str(), X_OK) == 0) return dir + name;
+  }
+  return "";
+}
+
 std::string ShellQuote(const std::string& word) {
   std::string quoted = "'";
   for (char ch : word) {

@@ -58,6 +58,10 @@ bool StillRunning(const RunningProcess& process);
 // the time limit.
 ProcessResult FinishProcess(RunningProcess& process, int timeoutMs = 20000);
 
+// The full path of a system tool in the usual places (/usr/bin, /usr/sbin,
+// /bin, /sbin, /usr/local/bin), or "" when it is not installed.
+std::string FindTool(const std::string& name);
+
 // Quotes a word for sh: 'it'\''s'.
 std::string ShellQuote(const std::string& word);
 

@@ -34,19 +34,6 @@ std::vector<std::string> RunLogLines(int hyphens, const std::string& typedName, 
           "% Prompt file successfully closed and saved."};
 }
 
-// A headless run of the program in dir, to its end.
-ProcessResult RunHeadless(const std::string& dir, const std::vector<std::string>& args,
-                          const std::string& keysFile = "") {
-  std::vector<std::string> argv = {kProgramPath};
-  argv.insert(argv.end(), args.begin(), args.end());
-  ProcessOptions options;
-  options.workDir = dir;
-  options.newSession = true;  // no controlling terminal: the headless console
-  options.standardInput = keysFile;
-  options.timeoutMs = 60000;
-  return RunProcess(argv, options);
-}
-
 // A headless run that is stopped (SIGSTOP) the moment its temporary file
 // appears, so it holds the directory in the middle of its pass for as long
 // as the test needs; Finish lets it go on. The pass over kLargeRecords takes
@@ -145,7 +132,7 @@ TEST_F(SharedDirectory, ASecondRunStopsWhileTheFirstOwnsTheTemporaryFile) {
 
   for (const std::vector<std::string>& args :
        {std::vector<std::string>{"TCTEXT.DAT", "@0E@", "@0C@"}, std::vector<std::string>{"wctext.dat", "@07@", "@0A@"}}) {
-    const ProcessResult second = RunHeadless(dir_.path(), args);
+    const ProcessResult second = RunProgramHeadless(dir_.path(), args);
     EXPECT_EQ(second.exitCode, 5) << args[0];
     EXPECT_NE(second.standardOutput.find("Runtime error 005 at 0002:0002.\n"), std::string::npos)
         << second.standardOutput;
@@ -171,7 +158,7 @@ TEST_F(SharedDirectory, AKilledRunLeavesNoStaleLock) {
   first.Kill();
   EXPECT_EQ(ReadFileBytes("WCTEXT.DAT"), wctext_);
 
-  const ProcessResult next = RunHeadless(dir_.path(), {"WCTEXT.DAT", "@0B@", "@0F@"});
+  const ProcessResult next = RunProgramHeadless(dir_.path(), {"WCTEXT.DAT", "@0B@", "@0F@"});
   EXPECT_EQ(next.exitCode, 0) << next.standardOutput.substr(0, 400);
   EXPECT_EQ(ReadFileBytes("WCTEXT.DAT"), ExpectedRewrite(wctext_, "@0B@", "@0F@"));
   EXPECT_FALSE(PathExists("TARVPRO.TMP"));
@@ -190,7 +177,7 @@ TEST_F(SharedDirectory, AConfigurationSaveDuringARunWaitsAndBothKeepTheirWrites)
   ProcessResult configuration;
   long long configurationEndedMs = 0;
   std::thread other([&] {
-    configuration = RunHeadless(dir_.path(), {"/C"}, keys);
+    configuration = RunProgramHeadless(dir_.path(), {"/C"}, keys);
     configurationEndedMs = MonotonicMs();
   });
   // The banner and the mode's notice take two seconds each; by then the save
@@ -275,7 +262,7 @@ TEST(SharedDirectoryPlants, NothingPlantedAtTheProgramsNamesReachesAnotherFile) 
     const std::string before = ReadFileBytes("TCTEXT.DAT");
     p.plant(outside.path());
 
-    const ProcessResult result = RunHeadless(dir.path(), p.args);
+    const ProcessResult result = RunProgramHeadless(dir.path(), p.args);
     EXPECT_EQ(result.exitCode, p.exitCode) << result.standardOutput.substr(0, 400);
     if (*p.message != '\0') {
       EXPECT_NE(result.standardOutput.find(p.message), std::string::npos) << result.standardOutput;
@@ -311,8 +298,8 @@ TEST(SharedDirectoryPlants, LinksToThePromptFileKeepTheOldContents) {
   ASSERT_EQ(symlink("real.dat", "WCTEXT.DAT"), 0);
   ASSERT_EQ(link("WCFTEXT.DAT", "backup.dat"), 0);
 
-  EXPECT_EQ(RunHeadless(dir.path(), {"WCTEXT.DAT", "@0E@", "@07@"}).exitCode, 0);
-  EXPECT_EQ(RunHeadless(dir.path(), {"WCFTEXT.DAT", "@0E@", "@07@"}).exitCode, 0);
+  EXPECT_EQ(RunProgramHeadless(dir.path(), {"WCTEXT.DAT", "@0E@", "@07@"}).exitCode, 0);
+  EXPECT_EQ(RunProgramHeadless(dir.path(), {"WCFTEXT.DAT", "@0E@", "@07@"}).exitCode, 0);
 
   struct stat st;
   ASSERT_EQ(lstat("WCTEXT.DAT", &st), 0);
@@ -362,7 +349,7 @@ TEST_F(SharedDirectory, AnAccountThatCanOnlyReadTheDirectoryCannotStopARun) {
   if (geteuid() != 0) GTEST_SKIP() << "the reader is another account, made by root";
   ASSERT_EQ(chmod(dir_.path().c_str(), 0755), 0);
   // A first run makes the lock file, so the reader finds it.
-  ASSERT_EQ(RunHeadless(dir_.path(), {"TCTEXT.DAT", "@0E@", "@0C@"}).exitCode, 0);
+  ASSERT_EQ(RunProgramHeadless(dir_.path(), {"TCTEXT.DAT", "@0E@", "@0C@"}).exitCode, 0);
 
   int ready[2];
   int release[2];
@@ -394,12 +381,12 @@ TEST_F(SharedDirectory, AnAccountThatCanOnlyReadTheDirectoryCannotStopARun) {
   close(ready[0]);
   EXPECT_EQ(held, '1') << "the reader should hold the directory, and be unable to open the lock file";
 
-  const ProcessResult run = RunHeadless(dir_.path(), {"TCTEXT.DAT", "@0C@", "@0E@"});
+  const ProcessResult run = RunProgramHeadless(dir_.path(), {"TCTEXT.DAT", "@0C@", "@0E@"});
   EXPECT_EQ(run.exitCode, 0) << run.standardOutput.substr(0, 400);
   const std::string keys = dir_.path() + "/keys.txt";
   WriteFileBytes(keys, "Q");
   const long long before = MonotonicMs();
-  const ProcessResult configuration = RunHeadless(dir_.path(), {"/C"}, keys);
+  const ProcessResult configuration = RunProgramHeadless(dir_.path(), {"/C"}, keys);
   EXPECT_EQ(configuration.exitCode, 0) << configuration.standardOutput.substr(0, 400);
   // The banner's two seconds and no wait for the claim.
   EXPECT_LT(MonotonicMs() - before, 15000) << "the save waited for the reader's lock";
@@ -441,7 +428,7 @@ TEST_F(SharedDirectory, TheLockFileTrustsNothingPlantedAtItsName) {
     SCOPED_TRACE(round++);
     std::filesystem::remove("TARVPRO.LCK");
     plant();
-    const ProcessResult run = RunHeadless(dir_.path(), {"TCTEXT.DAT", "@0E@", "@0C@"});
+    const ProcessResult run = RunProgramHeadless(dir_.path(), {"TCTEXT.DAT", "@0E@", "@0C@"});
     EXPECT_EQ(run.exitCode, 0) << run.standardOutput.substr(0, 400);
     struct stat st;
     ASSERT_EQ(lstat("TARVPRO.LCK", &st), 0);
@@ -457,7 +444,7 @@ TEST_F(SharedDirectory, TheLockFileTrustsNothingPlantedAtItsName) {
   HeldRun first;
   ASSERT_NO_FATAL_FAILURE(first.Start(dir_.path(), {"WCTEXT.DAT", "@0E@", "@07@"}));
   ASSERT_EQ(rename("TARVPRO.LCK", "moved-away"), 0);
-  const ProcessResult second = RunHeadless(dir_.path(), {"TCTEXT.DAT", "@0C@", "@0E@"});
+  const ProcessResult second = RunProgramHeadless(dir_.path(), {"TCTEXT.DAT", "@0C@", "@0E@"});
   const int firstCode = first.Finish();
   EXPECT_TRUE(second.exitCode == 5 || firstCode == 5)
       << "two runs went at once";

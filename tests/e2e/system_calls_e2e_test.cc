@@ -18,13 +18,6 @@
 
 namespace {
 
-std::string Strace() {
-  for (const char* path : {"/usr/bin/strace", "/bin/strace", "/usr/local/bin/strace"}) {
-    if (access(path, X_OK) == 0) return path;
-  }
-  return "";
-}
-
 // One traced call of a line of strace's output ("1234 fsync(4) = 0"): its
 // name, its first argument, its quoted arguments in order and its result
 // (-1 where it failed or none can be read). Read by hand, since std::regex
@@ -108,7 +101,7 @@ class SystemCalls : public testing::Test {
   }
 
   void SetUp() override {
-    strace_ = Strace();
+    strace_ = FindTool("strace");
     if (strace_.empty()) GTEST_SKIP() << "no strace";
     // A tracer that may not trace (a container without ptrace) shows here.
     const ProcessResult probe = RunProcess({strace_, "-qq", "-o", "/dev/null", "true"});
