@@ -203,7 +203,11 @@ bool WriteAtStop(int fd, const void* data, std::size_t count) {
 
 int OpenExistingForWriting(const std::string& path, OpenedFile& opened) {
   const std::wstring name = WideFromCp437(path);
-  HANDLE handle = CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE, kShareMode, nullptr,
+  // The right to delete is asked for too, which the replacement needs at
+  // the end: a program that holds the file open without letting it be
+  // deleted (and Windows replaces no file held open) refuses this open now,
+  // before the pass, rather than the replacement after a whole pass.
+  HANDLE handle = CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, kShareMode, nullptr,
                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return LastError();
   return AcceptOpened(handle, opened);
