@@ -13,7 +13,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -126,7 +125,7 @@ TEST(StrangerAccess, TheTemporaryFileIsNeverOpenToAnAccountTheOldFileKeptOut) {
   SharedDirectory::KeepOut("WCTEXT.DAT");
   SharedDirectory::KeepOut("TARV.CFG");
   const std::string oldList = AccessListOf("WCTEXT.DAT");
-  const std::string keys = shared.dir.path() + "/../keys-" + std::to_string(getpid()) + ".txt";
+  const std::string keys = shared.dir.path() + "/keys.txt";
   WriteFileBytes(keys, "Q");
 
   for (int round = 0; round < 3; ++round) {
@@ -146,7 +145,6 @@ TEST(StrangerAccess, TheTemporaryFileIsNeverOpenToAnAccountTheOldFileKeptOut) {
     EXPECT_EQ(save.exitCode, 0) << save.standardOutput.substr(0, 400);
     EXPECT_FALSE(AccountCanRead("TARV.CFG"));
   }
-  std::filesystem::remove(keys);
   ASSERT_EQ(chdir("/"), 0);
 }
 
