@@ -7,6 +7,12 @@ in CI.
     tools/mutation_check.py                    # every fault, the whole suite
     tools/mutation_check.py -R 'Power|Sweep'   # only tests matching (ctest -R)
     tools/mutation_check.py --only posix-sync-skipped --keep
+    tools/mutation_check.py --windows          # the Windows faults, under Wine
+
+The faults whose names begin with "windows-" are in the Windows build's code:
+they are tried only with --windows, which builds the scratch copy with
+MinGW-w64 (64-bit) as well and runs the Windows build's unit tests and the
+Wine end-to-end tests (ctest -L wine) on each; the others only without it.
 
 Prints a table of the faults and whether the suite caught each; exits 1 when
 any survived.
@@ -81,7 +87,21 @@ MUTATIONS = [
     ("failed-sync-ignored", "src/dos/binary_file.cc",
      "  StopOnError(Files().Sync(file.fd), place);",
      "  (void)Files().Sync(file.fd);"),
+    ("inherited-list-left-on-the-temporary-file", "src/platform/posix/file_attributes.cc",
+     "int TakeOffInheritedList(int fd, const std::string& name) {\n",
+     "int TakeOffInheritedList(int fd, const std::string& name) {\n  return 0;\n"),
+    ("another-accounts-link-followed-at-the-prompt-file", "src/platform/posix/user_links.cc",
+     "if (st.st_uid == geteuid() && links < kMostLinks)", "if (links < kMostLinks)"),
+    ("extended-attributes-not-copied", "src/platform/posix/file_moves.cc",
+     "  if (const int err = GiveAttributes(fd, name, attributes)) return err;\n", ""),
+    # Windows: a hidden TARVLOG.LOG emptied as a new log.
+    ("windows-hidden-log-emptied-as-new", "src/platform/windows/file_calls.cc",
+     "  if (use == OwnFileUse::kRewrite && HasHiddenOrSystemMark(path)) return kErrorAccessDenied;\n", ""),
 ]
+
+
+def IsWindowsFault(name):
+    return name.startswith("windows-")
 
 
 def Run(command, cwd, log):
@@ -111,6 +131,8 @@ def main():
     parser.add_argument("--only", action="append", help="only this fault (by name); may be repeated")
     parser.add_argument("--keep", action="store_true", help="keep the scratch copy")
     parser.add_argument("--list", action="store_true", help="list the faults and end")
+    parser.add_argument("--windows", action="store_true",
+                        help="try the Windows faults, with the MinGW-w64 build's tests under Wine")
     args = parser.parse_args()
     if args.list:
         for mutation in MUTATIONS:
@@ -129,16 +151,31 @@ def main():
         os.makedirs(os.path.dirname(os.path.join(scratch, name)), exist_ok=True)
         shutil.copy2(source, os.path.join(scratch, name))
     build = os.path.join(scratch, "build")
-    ctest = ["ctest", "--test-dir", build, "-j", str(args.jobs), "--output-on-failure"]
+    windows = os.path.join(scratch, "build-win")
+    selection = []
     if args.tests:
-        ctest += ["-R", args.tests]
+        selection += ["-R", args.tests]
     if args.exclude:
-        ctest += ["-E", args.exclude]
+        selection += ["-E", args.exclude]
+    # Each run of the suite is a list of commands: the Linux suite, or the
+    # Windows build's unit tests and the Wine end-to-end tests.
+    if args.windows:
+        builds = [["cmake", "--build", windows, "-j", str(args.jobs)],
+                  ["cmake", "--build", build, "-j", str(args.jobs)]]
+        suite = [["ctest", "--test-dir", windows, "-j", str(args.jobs), "--output-on-failure"] + selection,
+                 ["ctest", "--test-dir", build, "-j", str(args.jobs), "--output-on-failure", "-L", "wine"] +
+                 selection]
+        configure = [["cmake", "-S", scratch, "-B", windows,
+                      "-DCMAKE_TOOLCHAIN_FILE=" + os.path.join(scratch, "cmake/mingw-w64-x86_64.cmake")],
+                     ["cmake", "-S", scratch, "-B", build, "-DTARV_BENCH=OFF",
+                      "-DTARV_WINDOWS_EXE=" + os.path.join(windows, "zezera21.exe")]]
+    else:
+        builds = [["cmake", "--build", build, "-j", str(args.jobs)]]
+        suite = [["ctest", "--test-dir", build, "-j", str(args.jobs), "--output-on-failure"] + selection]
+        configure = [["cmake", "-S", scratch, "-B", build, "-DTARV_BENCH=OFF"]]
     log = os.path.join(scratch, "unchanged.log")
     print(f"scratch copy: {scratch}")
-    if (Run(["cmake", "-S", scratch, "-B", build, "-DTARV_BENCH=OFF"], scratch, log) != 0 or
-            Run(["cmake", "--build", build, "-j", str(args.jobs)], scratch, log) != 0 or
-            Run(ctest, scratch, log) != 0):
+    if any(Run(command, scratch, log) != 0 for command in configure + builds + suite):
         print(f"the unchanged tree does not build or pass its tests; see {log}")
         return 2
 
@@ -146,6 +183,8 @@ def main():
     for mutation in MUTATIONS:
         name = mutation[0]
         if args.only and name not in args.only:
+            continue
+        if IsWindowsFault(name) != args.windows:
             continue
         edits = [mutation[i:i + 3] for i in range(1, len(mutation), 3)]
         originals = {}
@@ -166,9 +205,9 @@ def main():
         try:
             if not applied:
                 rows.append((name, "NOT APPLIED", "a text to change is not found once in " + path))
-            elif Run(["cmake", "--build", build, "-j", str(args.jobs)], scratch, log) != 0:
+            elif any(Run(command, scratch, log) != 0 for command in builds):
                 rows.append((name, "caught", "the build fails"))
-            elif Run(ctest, scratch, log) != 0:
+            elif any(Run(command, scratch, log) != 0 for command in suite):
                 failed = FailedTests(log)
                 shown = ", ".join(failed[:3]) + (f" and {len(failed) - 3} more" if len(failed) > 3 else "")
                 rows.append((name, "caught", shown))
