@@ -35,6 +35,9 @@ void BiosBell();
 // The clock's ticks since midnight, 18.2 a second (read from the BIOS's
 // data, which leaves its midnight flag to DOS).
 std::uint32_t BiosTicks();
+// The clock's ticks a wait of the given milliseconds takes so that it is
+// never shorter than asked, from whatever point of a tick it starts.
+std::uint64_t TicksCoveringMs(int milliseconds);
 
 // The text screen's memory at B800h: cells as character and attribute.
 void PutScreenCells(int offset, const std::uint16_t* cells, int count);
