@@ -15,6 +15,15 @@ void BiosDiscardKeys();
 // time ran out or a break signal arrived since breaksSeen (brought up to
 // date).
 int WaitForBiosKey(int timeoutMs, unsigned& breaksSeen);
+// Whether the break key was typed since the last look: the BIOS's break
+// flag (Ctrl-Break), or a Ctrl-C or Ctrl-Break key anywhere in the BIOS's
+// keyboard buffer. A break found clears the flag and empties the buffer, as
+// the break discards what was typed ahead. Reads a few bytes of the BIOS's
+// data only, so it is cheap enough for long work.
+bool BiosTakeBreakKey();
+// The break key so found: noted, and the break hook run, as the SIGINT
+// handler does (platform/dos/device_signals.cc).
+void RaiseBreakSignal();
 
 // The text screen: the mode, its columns and rows.
 struct BiosVideoState {

@@ -7,6 +7,7 @@
 
 #include <signal.h>
 
+#include "platform/dos/bios.h"
 #include "platform/dos/dos_files.h"
 
 namespace {
@@ -18,11 +19,7 @@ volatile sig_atomic_t gContinueSignals = 0;
 void (*volatile gBreakHook)() = nullptr;
 void (*volatile gEndingHook)() = nullptr;
 
-void OnBreak(int) {
-  NoteBreakSignal();
-  void (*hook)() = gBreakHook;
-  if (hook != nullptr) hook();
-}
+void OnBreak(int) { RaiseBreakSignal(); }
 
 void OnFault(int signalNumber) {
   // A fault while a file buffer is rearranged sends nothing out: what the
@@ -36,6 +33,12 @@ void OnFault(int signalNumber) {
 }  // namespace
 
 void SetBreakHook(void (*hook)()) { gBreakHook = hook; }
+
+void RaiseBreakSignal() {
+  NoteBreakSignal();
+  void (*hook)() = gBreakHook;
+  if (hook != nullptr) hook();
+}
 void SetEndingHook(void (*hook)()) { gEndingHook = hook; }
 
 void NoteBreakSignal() { gBreakSignals = gBreakSignals + 1; }
