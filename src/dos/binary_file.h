@@ -22,7 +22,13 @@
 #include "dos/runtime_error.h"
 #include "platform/file_calls.h"
 
+#if defined(__DJGPP__)
+// DOS moves at most 64 KiB less a little in one call, and the program is to
+// run in 4 MiB.
+inline constexpr std::size_t kBinaryBufferSize = 32 * 1024;
+#else
 inline constexpr std::size_t kBinaryBufferSize = 256 * 1024;
+#endif
 // Files open at once; one more is runtime error 4, too many open files.
 inline constexpr std::size_t kBinaryFilesOpenAtOnce = 8;
 
