@@ -23,9 +23,9 @@
 #include "platform/file_calls.h"
 
 #if defined(__DJGPP__)
-// DOS moves at most 64 KiB less a little in one call, and the program is to
-// run in 4 MiB.
-inline constexpr std::size_t kBinaryBufferSize = 32 * 1024;
+// Under what DOS moves in one call (64 KiB less a little), and small enough
+// for the program to run in 3 MiB: the eight files' buffers take 768 KiB.
+inline constexpr std::size_t kBinaryBufferSize = 48 * 1024;
 #else
 inline constexpr std::size_t kBinaryBufferSize = 256 * 1024;
 #endif
