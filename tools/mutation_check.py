@@ -7,6 +7,8 @@ in CI.
     tools/mutation_check.py                    # every fault, the whole suite
     tools/mutation_check.py -R 'Power|Sweep'   # only tests matching (ctest -R)
     tools/mutation_check.py --only posix-sync-skipped --keep
+    tools/mutation_check.py --dos ~/.cache/tarv-pro/dos-toolchain-<key>/inst -R platform
+                                               # the DOS twin's faults, in DOSBox
 
 Prints a table of the faults and whether the suite caught each; exits 1 when
 any survived.
@@ -84,6 +86,44 @@ MUTATIONS = [
 ]
 
 
+# Faults of the DOS twin (src/platform/dos/), which only the DOS build
+# compiles: tried with --dos, in a DJGPP build whose tests run in DOSBox.
+DOS_MUTATIONS = [
+    ("dos-file-exists-lets-hidden-files-match", "src/platform/dos/file_exists.cc",
+     "      kDosAttributeHidden | kDosAttributeSystem | kDosAttributeDirectory | kDosAttributeLabel;",
+     "      kDosAttributeDirectory | kDosAttributeLabel;",
+     "src/platform/dos/file_exists.cc",
+     "DosFindFirst(std::string(name), kDosAttributeArchive, search, entry)",
+     "DosFindFirst(std::string(name), kDosAttributeArchive | kDosAttributeHidden | kDosAttributeSystem, search,"
+     " entry)"),
+    ("dos-rename-before-commit-and-close", "src/platform/dos/file_moves.cc",
+     "  if (const int err = DosCommit(fd)) return err;\n  if (const int err = DosClose(fd)) return err;\n"
+     "  const int erased = DosDelete(target);\n  if (erased != 0 && erased != kErrorFileNotFound) return erased;\n"
+     "  DosFlushAllBuffers();\n  if (const int err = DosRename(temporary, target)) return err;\n",
+     "  const int erased = DosDelete(target);\n  if (erased != 0 && erased != kErrorFileNotFound) return erased;\n"
+     "  DosFlushAllBuffers();\n  if (const int err = DosRename(temporary, target)) return err;\n"
+     "  if (const int err = DosCommit(fd)) return err;\n  if (const int err = DosClose(fd)) return err;\n"),
+    ("dos-flush-before-the-rename-left-out", "src/platform/dos/file_moves.cc",
+     "  DosFlushAllBuffers();\n  if (const int err = DosRename(temporary, target)) return err;\n",
+     "  if (const int err = DosRename(temporary, target)) return err;\n"),
+    ("dos-flush-after-the-rename-left-out", "src/platform/dos/file_moves.cc",
+     "  // The directory's sector goes to the disk with DOS's buffers.\n  DosFlushAllBuffers();\n", ""),
+    ("dos-archive-mark-only-with-other-marks", "src/platform/dos/file_moves.cc",
+     "  if (const int err = DosSetAttributes(target, marks | kDosAttributeArchive)) return err;",
+     "  if (marks != 0) {\n    if (const int err = DosSetAttributes(target, marks | kDosAttributeArchive)) return err;\n  }"),
+    ("dos-hidden-config-taken-anew", "src/platform/dos/file_calls.cc",
+     "  return HasHiddenOrSystemMark(path) ? kErrorAccessDenied : 0;", "  return 0;",
+     "src/platform/dos/file_calls.cc",
+     "  if (use == OwnFileUse::kRewrite && HasHiddenOrSystemMark(path)) return kErrorAccessDenied;\n", ""),
+    ("dos-wait-trusts-the-bios-wait", "src/platform/dos/device_io.cc",
+     "  while (MonotonicTicks() < end) __dpmi_yield();",
+     "  delay(static_cast<unsigned>(milliseconds));\n  while (MonotonicTicks() + 1 < end) __dpmi_yield();",
+     "src/platform/dos/device_io.cc", "#include <dpmi.h>\n", "#include <dos.h>\n#include <dpmi.h>\n"),
+    ("dos-break-key-not-looked-for-in-a-flush", "src/platform/dos/video_device.cc",
+     "  if (BiosTakeBreakKey()) RaiseBreakSignal();\n", ""),
+]
+
+
 def Run(command, cwd, log):
     with open(log, "a") as out:
         out.write("$ " + " ".join(command) + "\n")
@@ -111,9 +151,13 @@ def main():
     parser.add_argument("--only", action="append", help="only this fault (by name); may be repeated")
     parser.add_argument("--keep", action="store_true", help="keep the scratch copy")
     parser.add_argument("--list", action="store_true", help="list the faults and end")
+    parser.add_argument("--dos", metavar="PREFIX",
+                        help="the DOS twin's faults instead, in a DJGPP build with the toolchain at PREFIX "
+                             "(its inst directory), the tests run in DOSBox")
     args = parser.parse_args()
+    mutations = DOS_MUTATIONS if args.dos else MUTATIONS
     if args.list:
-        for mutation in MUTATIONS:
+        for mutation in mutations:
             print(f"{mutation[0]:50} {', '.join(sorted(set(mutation[1::3])))}")
         return 0
 
@@ -136,14 +180,18 @@ def main():
         ctest += ["-E", args.exclude]
     log = os.path.join(scratch, "unchanged.log")
     print(f"scratch copy: {scratch}")
-    if (Run(["cmake", "-S", scratch, "-B", build, "-DTARV_BENCH=OFF"], scratch, log) != 0 or
+    configure = ["cmake", "-S", scratch, "-B", build, "-DTARV_BENCH=OFF"]
+    if args.dos:
+        configure += ["-DCMAKE_TOOLCHAIN_FILE=" + os.path.join(scratch, "cmake", "djgpp.cmake"),
+                      "-DTARV_DJGPP_PREFIX=" + args.dos]
+    if (Run(configure, scratch, log) != 0 or
             Run(["cmake", "--build", build, "-j", str(args.jobs)], scratch, log) != 0 or
             Run(ctest, scratch, log) != 0):
         print(f"the unchanged tree does not build or pass its tests; see {log}")
         return 2
 
     rows = []
-    for mutation in MUTATIONS:
+    for mutation in mutations:
         name = mutation[0]
         if args.only and name not in args.only:
             continue
