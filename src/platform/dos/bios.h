@@ -18,9 +18,14 @@ int WaitForBiosKey(int timeoutMs, unsigned& breaksSeen);
 // Whether the break key was typed since the last look: the BIOS's break
 // flag (Ctrl-Break), or a Ctrl-C or Ctrl-Break key anywhere in the BIOS's
 // keyboard buffer. A break found clears the flag and empties the buffer, as
-// the break discards what was typed ahead. Reads a few bytes of the BIOS's
-// data only, so it is cheap enough for long work.
+// the break discards what was typed ahead; a Ctrl-Break the C library
+// counted (CountCtrlBreak) is one too. Reads a few bytes of the BIOS's data
+// only, so it is cheap enough for long work.
 bool BiosTakeBreakKey();
+// Ctrl-Break counted by the C library's int 1Bh handler, for the two above
+// to find, rather than turned into a SIGINT that not every DPMI host
+// delivers.
+void CountCtrlBreak();
 // The break key so found: noted, and the break hook run, as the SIGINT
 // handler does (platform/dos/device_signals.cc).
 void RaiseBreakSignal();

@@ -79,6 +79,17 @@ TEST_F(BreakKey, BiosBreakFlagCounts) {
   EXPECT_FALSE(BiosTakeBreakKey());
 }
 
+// Ctrl-Break as the BIOS gives it: int 1Bh, which the C library's handler
+// counts once the program asked it to.
+TEST_F(BreakKey, CtrlBreakThroughInt1BCounts) {
+  CountCtrlBreak();
+  EXPECT_FALSE(BiosTakeBreakKey());
+  __dpmi_regs regs{};
+  __dpmi_simulate_real_mode_interrupt(0x1B, &regs);
+  EXPECT_TRUE(BiosTakeBreakKey());
+  EXPECT_FALSE(BiosTakeBreakKey()) << "taken once";
+}
+
 // What a pass sees: the console's flush during the work finds the key and
 // runs the break hook, which the console's next step acts on.
 TEST_F(BreakKey, FlushDuringWorkRaisesTheBreak) {

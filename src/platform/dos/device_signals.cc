@@ -1,6 +1,8 @@
-// The signals of a DJGPP program: Ctrl-C and Ctrl-Break raise SIGINT, the
-// break key; a fault (SIGSEGV, SIGFPE, SIGILL, SIGABRT) first sends out what
-// was written to files, then ends the program as DJGPP does, with its report.
+// The signals of a DJGPP program: Ctrl-C raises SIGINT, the break key, where
+// the DPMI host delivers it; Ctrl-Break is counted, and the screen device
+// looks for both itself (platform/dos/bios.h). A fault (SIGSEGV, SIGFPE,
+// SIGILL, SIGABRT) first sends out what was written to files, then ends the
+// program as DJGPP does, with its report.
 // DOS has no window to resize and no stop and continue; the screen needs no
 // giving back (the last screen stays, as a DOS program leaves it).
 #include "platform/device_signals.h"
@@ -53,5 +55,6 @@ void InstallConsoleSignalHandlers(bool) {
   if (installed) return;
   installed = true;
   signal(SIGINT, OnBreak);
+  CountCtrlBreak();
   for (int fault : {SIGSEGV, SIGFPE, SIGILL, SIGABRT}) signal(fault, OnFault);
 }
