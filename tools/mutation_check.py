@@ -8,6 +8,8 @@ in CI.
     tools/mutation_check.py -R 'Power|Sweep'   # only tests matching (ctest -R)
     tools/mutation_check.py --only posix-sync-skipped --keep
     tools/mutation_check.py --windows          # the Windows faults, under Wine
+    tools/mutation_check.py --dos ~/.cache/tarv-pro/dos-toolchain-<key>/inst -R platform
+                                               # the DOS twin's faults, in DOSBox
 
 The faults whose names begin with "windows-" are in the Windows build's code:
 they are tried only with --windows, which builds the scratch copy with
@@ -104,6 +106,43 @@ def IsWindowsFault(name):
     return name.startswith("windows-")
 
 
+# Faults of the DOS twin (src/platform/dos/), which only the DOS build
+# compiles: tried with --dos, in a DJGPP build whose tests run in DOSBox.
+DOS_MUTATIONS = [
+    ("dos-file-exists-lets-hidden-files-match", "src/platform/dos/file_exists.cc",
+     "      kDosAttributeHidden | kDosAttributeSystem | kDosAttributeDirectory | kDosAttributeLabel;",
+     "      kDosAttributeDirectory | kDosAttributeLabel;",
+     "src/platform/dos/file_exists.cc",
+     "DosFindFirst(std::string(name), kDosAttributeArchive, search, entry)",
+     "DosFindFirst(std::string(name), kDosAttributeArchive | kDosAttributeHidden | kDosAttributeSystem, search,"
+     " entry)"),
+    ("dos-rename-before-commit-and-close", "src/platform/dos/file_moves.cc",
+     "  if (const int err = DosCommit(fd)) return err;\n  if (const int err = DosClose(fd)) return err;\n"
+     "  const int erased = DosDelete(target);\n  if (erased != 0 && erased != kErrorFileNotFound) return erased;\n"
+     "  DosFlushAllBuffers();\n  if (const int err = DosRename(temporary, target)) return err;\n",
+     "  const int erased = DosDelete(target);\n  if (erased != 0 && erased != kErrorFileNotFound) return erased;\n"
+     "  DosFlushAllBuffers();\n  if (const int err = DosRename(temporary, target)) return err;\n"
+     "  if (const int err = DosCommit(fd)) return err;\n  if (const int err = DosClose(fd)) return err;\n"),
+    ("dos-flush-before-the-rename-left-out", "src/platform/dos/file_moves.cc",
+     "  DosFlushAllBuffers();\n  if (const int err = DosRename(temporary, target)) return err;\n",
+     "  if (const int err = DosRename(temporary, target)) return err;\n"),
+    ("dos-flush-after-the-rename-left-out", "src/platform/dos/file_moves.cc",
+     "  // The directory's sector goes to the disk with DOS's buffers.\n  DosFlushAllBuffers();\n", ""),
+    ("dos-archive-mark-only-with-other-marks", "src/platform/dos/file_moves.cc",
+     "  if (const int err = DosSetAttributes(target, marks | kDosAttributeArchive)) return err;",
+     "  if (marks != 0) {\n    if (const int err = DosSetAttributes(target, marks | kDosAttributeArchive)) return err;\n  }"),
+    ("dos-hidden-config-taken-anew", "src/platform/dos/file_calls.cc",
+     "         (attributes & (kDosAttributeHidden | kDosAttributeSystem)) != 0;",
+     "         (attributes & kDosAttributeLabel) != 0;"),
+    ("dos-wait-trusts-the-bios-wait", "src/platform/dos/device_io.cc",
+     "  while (MonotonicTicks() < end) __dpmi_yield();",
+     "  delay(static_cast<unsigned>(milliseconds));\n  while (MonotonicTicks() + 1 < end) __dpmi_yield();",
+     "src/platform/dos/device_io.cc", "#include <dpmi.h>\n", "#include <dos.h>\n#include <dpmi.h>\n"),
+    ("dos-break-key-not-looked-for-in-a-flush", "src/platform/dos/video_device.cc",
+     "  if (BiosTakeBreakKey()) RaiseBreakSignal();\n", ""),
+]
+
+
 def Run(command, cwd, log):
     with open(log, "a") as out:
         out.write("$ " + " ".join(command) + "\n")
@@ -133,9 +172,13 @@ def main():
     parser.add_argument("--list", action="store_true", help="list the faults and end")
     parser.add_argument("--windows", action="store_true",
                         help="try the Windows faults, with the MinGW-w64 build's tests under Wine")
+    parser.add_argument("--dos", metavar="PREFIX",
+                        help="the DOS twin's faults instead, in a DJGPP build with the toolchain at PREFIX "
+                             "(its inst directory), the tests run in DOSBox")
     args = parser.parse_args()
+    mutations = DOS_MUTATIONS if args.dos else MUTATIONS
     if args.list:
-        for mutation in MUTATIONS:
+        for mutation in mutations:
             print(f"{mutation[0]:50} {', '.join(sorted(set(mutation[1::3])))}")
         return 0
 
@@ -173,6 +216,9 @@ def main():
         builds = [["cmake", "--build", build, "-j", str(args.jobs)]]
         suite = [["ctest", "--test-dir", build, "-j", str(args.jobs), "--output-on-failure"] + selection]
         configure = [["cmake", "-S", scratch, "-B", build, "-DTARV_BENCH=OFF"]]
+        if args.dos:
+            configure[0] += ["-DCMAKE_TOOLCHAIN_FILE=" + os.path.join(scratch, "cmake", "djgpp.cmake"),
+                             "-DTARV_DJGPP_PREFIX=" + args.dos]
     log = os.path.join(scratch, "unchanged.log")
     print(f"scratch copy: {scratch}")
     if any(Run(command, scratch, log) != 0 for command in configure + builds + suite):
@@ -180,11 +226,11 @@ def main():
         return 2
 
     rows = []
-    for mutation in MUTATIONS:
+    for mutation in mutations:
         name = mutation[0]
         if args.only and name not in args.only:
             continue
-        if IsWindowsFault(name) != args.windows:
+        if not args.dos and IsWindowsFault(name) != args.windows:
             continue
         edits = [mutation[i:i + 3] for i in range(1, len(mutation), 3)]
         originals = {}
