@@ -286,3 +286,7 @@ void ExpectSameCells(const CapturedScreen& dos, const CapturedScreen& linuxScree
                   << ScreenPicture(dos) << "Linux:\n" << ScreenPicture(linuxScreen);
   }
 }
+
+void WriteDosExitCodeChain(const std::string& path) { WriteExitCodeChain(path); }
+
+std::optional<int> ReadDosExitCode(const std::string& path) { return ReadExitCode(path); }
