@@ -63,11 +63,14 @@ int main(int argc, char** argv) {
       signalsSeen = gSignals;
       if (!Report(argv[1], "SIGINT")) return 1;
     }
+    // The flag is looked at again once a key waits, so a break that came
+    // with its key is always reported before it.
+    const bool keyWaiting = KeyWaiting();
     if ((_farpeekb(_dos_ds, 0x471) & 0x80) != 0) {
       _farpokeb(_dos_ds, 0x471, _farpeekb(_dos_ds, 0x471) & 0x7F);
       if (!Report(argv[1], "BREAK")) return 1;
     }
-    if (KeyWaiting()) {
+    if (keyWaiting) {
       const unsigned word = ReadKey();
       char line[16];
       std::snprintf(line, sizeof line, "KEY %04X", word);

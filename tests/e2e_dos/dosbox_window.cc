@@ -19,6 +19,8 @@ namespace {
 
 const char* const kScreenSaverPath = TARV_DOS_SAVESCR;
 const char* const kDpmiHostPath = TARV_DOS_DPMI_HOST;
+const char* const kKeyProbePath = TARV_DOS_KEYPROBE;
+const char* const kCtrlBreakPath = TARV_DOS_CTRLBRK;
 
 // Written on a cleared screen before the runs, in light grey on black: its
 // characters with that attribute between them are the text screen's first
@@ -151,20 +153,25 @@ std::string AddDosDirectory(DosWindow& window, const std::string& name) {
   return path;
 }
 
-std::vector<std::string> DosRunLines(const std::string& name, const std::string& arguments) {
-  return {"cd \\" + name, "C:\\ZEZERA21.EXE " + arguments, "call C:\\ERRLVL.BAT C:\\OUT\\" + name + ".RC",
-          "C:\\SAVESCR.EXE C:\\OUT\\" + name + ".SCR", "cd \\"};
+std::vector<std::string> DosRunLines(const std::string& directory, const std::string& arguments,
+                                     const std::string& run) {
+  const std::string out = "C:\\OUT\\" + (run.empty() ? directory : run);
+  return {"cd \\" + directory, "C:\\ZEZERA21.EXE " + arguments, "call C:\\ERRLVL.BAT " + out + ".RC",
+          "C:\\SAVESCR.EXE " + out + ".SCR", "cd \\"};
 }
 
 bool StartDosWindow(DosWindow& window, const std::vector<std::string>& lines) {
   fs::copy_file(kDosProgramPath, window.driveC + "/ZEZERA21.EXE");
   fs::copy_file(kScreenSaverPath, window.driveC + "/SAVESCR.EXE");
   fs::copy_file(kDpmiHostPath, window.driveC + "/HDPMI32.EXE");
+  fs::copy_file(kKeyProbePath, window.driveC + "/KEYPROBE.EXE");
+  fs::copy_file(kCtrlBreakPath, window.driveC + "/CTRLBRK.COM");
   WriteDosExitCodeChain(window.driveC + "/ERRLVL.BAT");
-  // The mark waits on the screen for a key (PAUSE), until the test has
-  // found it; the screen is cleared again before the first run.
-  std::vector<std::string> batch = {"@echo off", "HDPMI32.EXE -r > NUL", "cls", "echo " + kScreenMark,
-                                    "pause > NUL", "cls"};
+  // Ctrl-Break as a PC's BIOS gives it, which DOSBox's does not. The mark
+  // waits on the screen for a key (PAUSE), until the test has found it; the
+  // screen is cleared again before the first run.
+  std::vector<std::string> batch = {"@echo off",       "CTRLBRK.COM", "HDPMI32.EXE -r > NUL", "cls",
+                                    "echo " + kScreenMark, "pause > NUL", "cls"};
   batch.insert(batch.end(), lines.begin(), lines.end());
   WriteDosText(window.driveC + "/GO.BAT", batch);
   const std::string conf = window.root.path() + "/dosbox.conf";
@@ -233,12 +240,23 @@ bool WaitForDosBoxEnd(DosWindow& window, int timeoutMs) {
   return true;
 }
 
-std::optional<int> DosRunExitCode(const DosWindow& window, const std::string& name) {
-  return ReadDosExitCode(window.driveC + "/OUT/" + name + ".RC");
+std::optional<int> DosRunExitCode(const DosWindow& window, const std::string& run) {
+  return ReadDosExitCode(window.driveC + "/OUT/" + run + ".RC");
 }
 
-CapturedScreen DosRunScreen(const DosWindow& window, const std::string& name) {
-  const std::string path = window.driveC + "/OUT/" + name + ".SCR";
+CapturedScreen DosRunScreen(const DosWindow& window, const std::string& run) {
+  const std::string path = window.driveC + "/OUT/" + run + ".SCR";
   if (!PathExists(path)) return CapturedScreen{};
   return ScreenFromVideoMemory(ReadFileBytes(path));
+}
+
+bool WaitForDosRunEnd(const DosWindow& window, const std::string& run, int timeoutMs) {
+  // The screen is saved after the exit code: both are there once it is.
+  const std::string path = window.driveC + "/OUT/" + run + ".SCR";
+  const long long deadline = MonotonicMs() + timeoutMs;
+  while (!PathExists(path) || ReadFileBytes(path).size() != 80 * 25 * 2) {
+    if (MonotonicMs() > deadline || !StillRunning(window.dosbox)) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs));
+  }
+  return true;
 }

@@ -18,7 +18,9 @@
 #include "support/temp_dir.h"
 
 // One DOSBox window for one test, its drive C: in a fresh directory with
-// the program, the DPMI host, the screen saver and the exit-code chain.
+// the program, the DPMI host, the screen saver, the exit-code chain, the
+// key probe (KEYPROBE.EXE) and CTRLBRK.COM, loaded first, which makes
+// Ctrl+Pause the PC BIOS's Ctrl-Break (DOSBox 0.74's BIOS drops it).
 struct DosWindow {
   ScopedTempDir root;
   std::string driveC;
@@ -38,8 +40,10 @@ struct DosWindow {
 std::string AddDosDirectory(DosWindow& window, const std::string& name);
 
 // The batch lines of one run of ZEZERA21.EXE in the directory: the exit code
-// kept in C:\OUT\<name>.RC and the screen it left in C:\OUT\<name>.SCR.
-std::vector<std::string> DosRunLines(const std::string& name, const std::string& arguments);
+// kept in C:\OUT\<run>.RC and the screen it left in C:\OUT\<run>.SCR, the
+// run named as its directory unless named.
+std::vector<std::string> DosRunLines(const std::string& directory, const std::string& arguments,
+                                     const std::string& run = "");
 
 // Starts the display and DOSBox, which loads the DPMI host, clears the
 // screen and runs the lines as a batch file, then ends. Returns once the
@@ -65,5 +69,7 @@ void TypeDosKeys(DosWindow& window, const std::vector<std::string>& keys);
 bool WaitForDosBoxEnd(DosWindow& window, int timeoutMs = kDosWindowTimeoutMs);
 
 // What a run left: its exit code and its last screen (from SAVESCR.EXE).
-std::optional<int> DosRunExitCode(const DosWindow& window, const std::string& name);
-CapturedScreen DosRunScreen(const DosWindow& window, const std::string& name);
+std::optional<int> DosRunExitCode(const DosWindow& window, const std::string& run);
+CapturedScreen DosRunScreen(const DosWindow& window, const std::string& run);
+// Waits until the run's exit code has been kept; false when it never was.
+bool WaitForDosRunEnd(const DosWindow& window, const std::string& run, int timeoutMs = kDosWindowTimeoutMs);

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <thread>
 
 #include "e2e/e2e_fixture.h"
 #include "e2e/tmux_session.h"
@@ -91,7 +92,52 @@ std::vector<KeyStep> ConfigurationSteps() {
   };
 }
 
+// What the BIOS gives for each key typed into the window: its key word
+// (int 16h's AX: scan code, then character), as KEYPROBE.EXE shows it.
+struct BiosKeyCase {
+  const char* xKey;
+  const char* line;
+};
+
+const BiosKeyCase kBiosKeys[] = {
+    {"a", "KEY 1E61"},         {"shift+a", "KEY 1E41"},   {"Return", "KEY 1C0D"},
+    {"Escape", "KEY 011B"},    {"BackSpace", "KEY 0E08"}, {"Up", "KEY 48E0"},
+    {"Down", "KEY 50E0"},      {"Left", "KEY 4BE0"},      {"Right", "KEY 4DE0"},
+    {"Home", "KEY 47E0"},      {"End", "KEY 4FE0"},       {"Insert", "KEY 52E0"},
+    {"Delete", "KEY 53E0"},    {"Next", "KEY 51E0"},      {"alt+1", "KEY 7800"},
+    {"alt+2", "KEY 7900"},     {"ctrl+c", "KEY 2E03"},
+};
+
 }  // namespace
+
+// The keys reach the BIOS as a PC keyboard's: each key's word, the grey
+// cursor keys with E0h as their character, and Ctrl+Pause as Ctrl-Break (the
+// break flag set and the word 0000h in an emptied buffer), which is what
+// the break-key test below types.
+TEST(DosKeyboard, KeysReachTheBiosAsAPcKeyboardsDo) {
+  DosWindow window;
+  ASSERT_TRUE(StartDosWindow(window, {"C:\\KEYPROBE.EXE C:\\OUT\\KEYS.TXT"}));
+  const std::string probeFile = window.driveC + "/OUT/KEYS.TXT";
+  const auto lines = [&] { return PathExists(probeFile) ? ReadFileBytes(probeFile) : std::string(); };
+  const auto waitForLines = [&](const std::string& expected) {
+    const long long deadline = MonotonicMs() + kDosWindowTimeoutMs;
+    while (lines() != expected && MonotonicMs() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    return lines();
+  };
+  std::string expected = "READY\r\n";
+  ASSERT_EQ(waitForLines(expected), expected);
+  for (const BiosKeyCase& c : kBiosKeys) {
+    SCOPED_TRACE(c.xKey);
+    TypeDosKeys(window, {c.xKey});
+    expected += std::string(c.line) + "\r\n";
+    ASSERT_EQ(waitForLines(expected), expected);
+  }
+  TypeDosKeys(window, {"ctrl+Pause"});
+  expected += "BREAK\r\nKEY 0000\r\n";
+  EXPECT_EQ(waitForLines(expected), expected);
+  TypeDosKeys(window, {"F10"});
+  EXPECT_TRUE(WaitForDosBoxEnd(window));
+}
 
 // The configuration mode typed at key by key: at every step the DOS screen
 // is the Linux build's cell for cell; PgDn (scan code 81, Q) saves; the last
@@ -137,3 +183,86 @@ TEST(DosKeyboard, ConfigurationKeyByKeyIsTheLinuxBuilds) {
   EXPECT_EQ(config, ReadFileBytes(linuxDir + "/TARV.CFG"));
   EXPECT_EQ(ReadFileBytes(dosDir + "/TARVLOG.LOG"), ReadFileBytes(linuxDir + "/TARVLOG.LOG"));
 }
+
+namespace {
+
+// The pass is under way: the processor line stands (it comes right before
+// the pass), the mark has begun on the File bar (dark grey on black from
+// column 18 of row 9), and the Status row does not yet say "Completed!".
+bool PassUnderWay(const CapturedScreen& s) {
+  if (CapturedText(s, 19, 30, 48) != "Detected 80486 Cpu.") return false;
+  if (CapturedText(s, 11, 17, 26) == "Completed!") return false;
+  for (int column = 18; column <= 79; ++column) {
+    const CapturedCell& cell = CapturedCellAt(s, column, 9);
+    if (cell.foreground == 8 && cell.background == 0) return true;
+  }
+  return false;
+}
+
+struct BreakKey {
+  const char* name;
+  const char* xKey;  // as xdotool names it
+};
+
+// A pass long enough that the key surely comes while it runs: DOSBox held
+// to a fixed, slow speed, so a loaded machine slows it no more than this.
+constexpr int kLongPassRecords = 20000;
+constexpr const char* kSlowCycles = "fixed 3000";
+// The whole pass at that speed, with room for a loaded machine.
+constexpr int kLongPassTimeoutMs = 400000;
+
+void PrintTo(const BreakKey& key, std::ostream* out) { *out << key.xKey; }
+
+class DosBreakKey : public testing::TestWithParam<BreakKey> {};
+
+}  // namespace
+
+// The break key typed while the pass runs stops it at the mark's next step:
+// exit code 255, the prompt file byte for byte as it was, nothing left but
+// what a run that stops early may leave (TARVPRO.TMP, the log); the next
+// run over the same directory completes.
+TEST_P(DosBreakKey, TypedDuringAPassStopsItAndTheNextRunCompletes) {
+  DosWindow window;
+  window.cycles = kSlowCycles;
+  const std::string dir = AddDosDirectory(window, "PASS");
+  WriteConfigIn(dir);
+  MakePromptFile(dir + "/WCTEXT.DAT", kLongPassRecords, 29);
+  const std::string original = ReadFileBytes(dir + "/WCTEXT.DAT");
+  std::vector<std::string> lines = DosRunLines("PASS", "WCTEXT.DAT @0E@ @07@", "BROKEN");
+  // The first run's files are looked at before the second is let go.
+  lines.push_back("pause > NUL");
+  for (const std::string& line : DosRunLines("PASS", "WCTEXT.DAT @0E@ @07@", "AGAIN")) lines.push_back(line);
+  ASSERT_TRUE(StartDosWindow(window, lines));
+
+  CapturedScreen screen;
+  ASSERT_TRUE(WaitForDosScreen(window, PassUnderWay, &screen, kLongPassTimeoutMs))
+      << "the pass was never seen under way:\n" << ScreenPicture(screen);
+  TypeDosKeys(window, {GetParam().xKey});
+  screen = DosScreen(window);
+  ASSERT_NE(CapturedText(screen, 11, 17, 26), "Completed!")
+      << "the pass ended before the key went in, so the key was not tried during it (a longer file is "
+         "needed):\n" << ScreenPicture(screen);
+
+  ASSERT_TRUE(WaitForDosRunEnd(window, "BROKEN", kLongPassTimeoutMs)) << ScreenPicture(DosScreen(window));
+  EXPECT_EQ(DosRunExitCode(window, "BROKEN"), 255);
+  const CapturedScreen broken = DosRunScreen(window, "BROKEN");
+  EXPECT_TRUE(ScreenContains(broken, "^C")) << ScreenPicture(broken);
+  EXPECT_FALSE(ScreenContains(broken, "Completed!")) << ScreenPicture(broken);
+  EXPECT_TRUE(ReadFileBytes(dir + "/WCTEXT.DAT") == original) << "the prompt file was changed";
+  std::vector<std::string> left = DirectoryEntries(dir);
+  std::erase(left, "TARVPRO.TMP");
+  std::erase(left, "TARVLOG.LOG");
+  EXPECT_EQ(left, (std::vector<std::string>{"TARV.CFG", "WCTEXT.DAT"}));
+
+  TypeDosKeys(window, {"space"});
+  ASSERT_TRUE(WaitForDosBoxEnd(window, kLongPassTimeoutMs)) << ScreenPicture(DosScreen(window));
+  EXPECT_EQ(DosRunExitCode(window, "AGAIN"), 0);
+  EXPECT_TRUE(ReadFileBytes(dir + "/WCTEXT.DAT") == ExpectedRewrite(original, "@0E@", "@07@"))
+      << "the next run did not rewrite the prompt file";
+  EXPECT_EQ(DirectoryEntries(dir), (std::vector<std::string>{"TARV.CFG", "TARVLOG.LOG", "WCTEXT.DAT"}));
+  EXPECT_TRUE(ReadFileBytes(dir + "/TARVLOG.LOG").ends_with("% Prompt file successfully closed and saved.\r\n"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, DosBreakKey,
+                         testing::Values(BreakKey{"CtrlC", "ctrl+c"}, BreakKey{"CtrlBreak", "ctrl+Pause"}),
+                         [](const testing::TestParamInfo<BreakKey>& key) { return std::string(key.param.name); });
