@@ -68,11 +68,16 @@ std::vector<KeyStep> ConfigurationSteps() {
        {"Escape", "Up", "End", "Delete", "Insert", "alt+1", "Return", "BackSpace", "1"},
        {"Escape", "Up", "End", "DC", "IC", "M-1", "Enter", "BSpace", "1"},
        [](const CapturedScreen& s) { return FieldOpenOnRow(s, 3) && CapturedText(s, 3, 16, 20) == "     "; }},
-      {"a name with every kind of key in it",
-       {"shift+n", "i", "g", "h", "t", "Left", "Home", "End", "Insert", "Delete", "Up", "Down", "Right", "alt+1",
-        "BackSpace", "BackSpace", "space", "shift+o", "w", "l"},
-       {"N", "i", "g", "h", "t", "Left", "Home", "End", "IC", "DC", "Up", "Down", "Right", "M-1", "BSpace", "BSpace",
-        "Space", "O", "w", "l"},
+      // Fewer keys at once than the BIOS's buffer holds (15).
+      {"a name with the cursor keys in it",
+       {"shift+n", "i", "g", "h", "t", "Left", "Home", "End", "Insert"},
+       {"N", "i", "g", "h", "t", "Left", "Home", "End", "IC"},
+       [](const CapturedScreen& s) {
+         return CapturedText(s, 3, 16, 20) == "Night" && CapturedText(s, 3, 28, 29) == "R ";
+       }},
+      {"more of them, Alt with a digit taken back with Backspace",
+       {"Delete", "Up", "Down", "Right", "alt+1", "BackSpace", "BackSpace", "space", "shift+o", "w", "l"},
+       {"DC", "Up", "Down", "Right", "M-1", "BSpace", "BSpace", "Space", "O", "w", "l"},
        [](const CapturedScreen& s) { return CapturedText(s, 3, 37, 40) == " Owl"; }},
       {"Enter keeps it",
        {"Return"},
