@@ -156,8 +156,9 @@ std::string AddDosDirectory(DosWindow& window, const std::string& name) {
 std::vector<std::string> DosRunLines(const std::string& directory, const std::string& arguments,
                                      const std::string& run) {
   const std::string out = "C:\\OUT\\" + (run.empty() ? directory : run);
-  return {"cd \\" + directory, "C:\\ZEZERA21.EXE " + arguments, "call C:\\ERRLVL.BAT " + out + ".RC",
-          "C:\\SAVESCR.EXE " + out + ".SCR", "cd \\"};
+  // What follows the program is kept off its screen, ECHO ON or OFF.
+  return {"cd \\" + directory, "C:\\ZEZERA21.EXE " + arguments, "@call C:\\ERRLVL.BAT " + out + ".RC",
+          "@C:\\SAVESCR.EXE " + out + ".SCR", "@cd \\"};
 }
 
 bool StartDosWindow(DosWindow& window, const std::vector<std::string>& lines) {
@@ -167,11 +168,15 @@ bool StartDosWindow(DosWindow& window, const std::vector<std::string>& lines) {
   fs::copy_file(kKeyProbePath, window.driveC + "/KEYPROBE.EXE");
   fs::copy_file(kCtrlBreakPath, window.driveC + "/CTRLBRK.COM");
   WriteDosExitCodeChain(window.driveC + "/ERRLVL.BAT");
-  // Ctrl-Break as a PC's BIOS gives it, which DOSBox's does not. The mark
-  // waits on the screen for a key (PAUSE), until the test has found it; the
-  // screen is cleared again before the first run.
-  std::vector<std::string> batch = {"@echo off",       "CTRLBRK.COM", "HDPMI32.EXE -r > NUL", "cls",
-                                    "echo " + kScreenMark, "pause > NUL", "cls"};
+  // Ctrl-Break as a PC's BIOS gives it, which DOSBox's does not, where
+  // asked. The mark waits on the screen for a key (PAUSE), until the test
+  // has found it; the screen is cleared again before the first run.
+  std::vector<std::string> batch = {"@echo off"};
+  if (window.pcBreakKey) batch.push_back("CTRLBRK.COM");
+  for (const std::string& line : {std::string("HDPMI32.EXE -r > NUL"), std::string("cls"), "echo " + kScreenMark,
+                                  std::string("pause > NUL"), std::string("cls")}) {
+    batch.push_back(line);
+  }
   batch.insert(batch.end(), lines.begin(), lines.end());
   WriteDosText(window.driveC + "/GO.BAT", batch);
   const std::string conf = window.root.path() + "/dosbox.conf";

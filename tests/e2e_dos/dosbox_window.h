@@ -19,12 +19,15 @@
 
 // One DOSBox window for one test, its drive C: in a fresh directory with
 // the program, the DPMI host, the screen saver, the exit-code chain, the
-// key probe (KEYPROBE.EXE) and CTRLBRK.COM, loaded first, which makes
-// Ctrl+Pause the PC BIOS's Ctrl-Break (DOSBox 0.74's BIOS drops it).
+// key probe (KEYPROBE.EXE) and CTRLBRK.COM, which makes Ctrl+Pause the PC
+// BIOS's Ctrl-Break (DOSBox 0.74's BIOS drops it). It is loaded only where
+// asked: resident, it moves everything loaded after it in memory, and the
+// other tests run in the memory a SysOp's DOSBox has.
 struct DosWindow {
   ScopedTempDir root;
   std::string driveC;
   std::string cycles = "max";  // DOSBox's cycles, e.g. "fixed 3000"
+  bool pcBreakKey = false;     // CTRLBRK.COM loaded before the DPMI host
   RunningProcess display;      // Xvfb
   std::string displayName;     // ":N"
   RunningProcess dosbox;

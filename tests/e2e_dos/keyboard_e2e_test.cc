@@ -121,6 +121,7 @@ const BiosKeyCase kBiosKeys[] = {
 // the break-key test below types.
 TEST(DosKeyboard, KeysReachTheBiosAsAPcKeyboardsDo) {
   DosWindow window;
+  window.pcBreakKey = true;
   ASSERT_TRUE(StartDosWindow(window, {"C:\\KEYPROBE.EXE C:\\OUT\\KEYS.TXT"}));
   const std::string probeFile = window.driveC + "/OUT/KEYS.TXT";
   const auto lines = [&] { return PathExists(probeFile) ? ReadFileBytes(probeFile) : std::string(); };
@@ -144,11 +145,30 @@ TEST(DosKeyboard, KeysReachTheBiosAsAPcKeyboardsDo) {
   EXPECT_TRUE(WaitForDosBoxEnd(window));
 }
 
+namespace {
+
+// Where the prompt stands when the program starts: lines the batch file
+// writes first (none: the top of a cleared screen; past 25, after a scroll,
+// on the last row).
+struct StartRow {
+  const char* name;
+  int linesBefore;
+  bool echoOn = false;  // each line's command shown too, and the program's
+};
+
+void PrintTo(const StartRow& start, std::ostream* out) {
+  *out << start.linesBefore << " lines before, ECHO " << (start.echoOn ? "ON" : "OFF");
+}
+
+class DosKeyboardFrom : public testing::TestWithParam<StartRow> {};
+
+}  // namespace
+
 // The configuration mode typed at key by key: at every step the DOS screen
 // is the Linux build's cell for cell; PgDn (scan code 81, Q) saves; the last
 // screen, the exit code, TARV.CFG and the log are the Linux build's, and the
-// name holds each key as the BIOS gave it.
-TEST(DosKeyboard, ConfigurationKeyByKeyIsTheLinuxBuilds) {
+// name holds each key as the BIOS gave it. Wherever the prompt stood.
+TEST_P(DosKeyboardFrom, ConfigurationKeyByKeyIsTheLinuxBuilds) {
   DosWindow window;
   const std::string dosDir = AddDosDirectory(window, "KEYS");
   WriteConfigIn(dosDir);
@@ -160,7 +180,13 @@ TEST(DosKeyboard, ConfigurationKeyByKeyIsTheLinuxBuilds) {
   launch.command = {kProgramPath, "/c"};
   launch.workDir = linuxDir;
   StartTmuxSession(terminal, launch);
-  ASSERT_TRUE(StartDosWindow(window, DosRunLines("KEYS", "/c")));
+  std::vector<std::string> lines;
+  if (GetParam().echoOn) lines.push_back("echo on");
+  for (int line = 1; line <= GetParam().linesBefore; ++line) {
+    lines.push_back("echo Line " + std::to_string(line) + " before the program");
+  }
+  for (const std::string& line : DosRunLines("KEYS", "/c")) lines.push_back(line);
+  ASSERT_TRUE(StartDosWindow(window, lines));
 
   for (const KeyStep& step : ConfigurationSteps()) {
     SCOPED_TRACE(step.what);
@@ -188,6 +214,46 @@ TEST(DosKeyboard, ConfigurationKeyByKeyIsTheLinuxBuilds) {
   EXPECT_EQ(config, ReadFileBytes(linuxDir + "/TARV.CFG"));
   EXPECT_EQ(ReadFileBytes(dosDir + "/TARVLOG.LOG"), ReadFileBytes(linuxDir + "/TARVLOG.LOG"));
 }
+
+// A prompt-file run started in the window wherever the prompt stood ends as
+// on Linux: exit code 0, the farewell screen, the rewritten file and the log.
+TEST_P(DosKeyboardFrom, PromptRunEndsAsOnLinux) {
+  DosWindow window;
+  const std::string dosDir = AddDosDirectory(window, "RUN");
+  WriteConfigIn(dosDir);
+  MakePromptFile(dosDir + "/WCTEXT.DAT", 300, 41);
+  const std::string linuxDir = window.root.path() + "/linux";
+  std::filesystem::copy(dosDir, linuxDir);
+
+  TmuxSession terminal;
+  TmuxLaunch launch;
+  launch.command = {kProgramPath, "WCTEXT.DAT", "@0E@", "@07@"};
+  launch.workDir = linuxDir;
+  StartTmuxSession(terminal, launch);
+  std::vector<std::string> lines;
+  if (GetParam().echoOn) lines.push_back("echo on");
+  for (int line = 1; line <= GetParam().linesBefore; ++line) {
+    lines.push_back("echo Line " + std::to_string(line) + " before the program");
+  }
+  for (const std::string& line : DosRunLines("RUN", "WCTEXT.DAT @0E@ @07@")) lines.push_back(line);
+  ASSERT_TRUE(StartDosWindow(window, lines));
+
+  ASSERT_TRUE(WaitForDosBoxEnd(window)) << "the run never ended:\n" << ScreenPicture(DosScreen(window));
+  EXPECT_EQ(DosRunExitCode(window, "RUN"), 0);
+  EXPECT_EQ(WaitForExit(terminal), 0);
+  const CapturedScreen last = DosRunScreen(window, "RUN");
+  EXPECT_TRUE(ScreenContains(last, "Thank you for using TARV PRO!")) << ScreenPicture(last);
+  ExpectSameCells(last, CaptureScreen(terminal));
+  EXPECT_TRUE(ReadFileBytes(dosDir + "/WCTEXT.DAT") == ReadFileBytes(linuxDir + "/WCTEXT.DAT"))
+      << "the rewritten file is not the Linux build's";
+  EXPECT_EQ(ReadFileBytes(dosDir + "/TARVLOG.LOG"), ReadFileBytes(linuxDir + "/TARVLOG.LOG"));
+  EXPECT_EQ(DirectoryEntries(dosDir), (std::vector<std::string>{"TARV.CFG", "TARVLOG.LOG", "WCTEXT.DAT"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Start, DosKeyboardFrom,
+                         testing::Values(StartRow{"AtTheTop", 0}, StartRow{"InTheMiddle", 10},
+                                         StartRow{"OnTheLastRow", 30}, StartRow{"InTheMiddleEchoOn", 8, true}),
+                         [](const testing::TestParamInfo<StartRow>& start) { return std::string(start.param.name); });
 
 namespace {
 
@@ -229,6 +295,7 @@ class DosBreakKey : public testing::TestWithParam<BreakKey> {};
 TEST_P(DosBreakKey, TypedDuringAPassStopsItAndTheNextRunCompletes) {
   DosWindow window;
   window.cycles = kSlowCycles;
+  window.pcBreakKey = true;
   const std::string dir = AddDosDirectory(window, "PASS");
   WriteConfigIn(dir);
   MakePromptFile(dir + "/WCTEXT.DAT", kLongPassRecords, 29);
