@@ -1,6 +1,7 @@
 #include "e2e_dos/dosbox_window.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -145,7 +146,18 @@ bool FindScreen(DosWindow& window) {
 
 DosWindow::DosWindow() : driveC(root.path() + "/c") { fs::create_directories(driveC + "/OUT"); }
 
-DosWindow::~DosWindow() = default;
+DosWindow::~DosWindow() {
+  // DOSBox first (its RunningProcess kills it); the display is asked to end,
+  // so it takes its socket and lock file away, and killed only if it stays.
+  if (dosbox.pid > 0) {
+    kill(dosbox.pid, SIGKILL);
+    FinishProcess(dosbox);
+  }
+  if (display.pid > 0) {
+    kill(display.pid, SIGTERM);
+    FinishProcess(display, 5000);
+  }
+}
 
 std::string AddDosDirectory(DosWindow& window, const std::string& name) {
   const std::string path = window.driveC + "/" + name;
