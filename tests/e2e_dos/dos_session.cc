@@ -92,7 +92,7 @@ void WriteCaseBatch(const DosMachine& machine) {
     lines.push_back("cd \\" + c.name);
     lines.push_back("cls");
     std::string run = "C:\\ZEZERA21.EXE";
-    if (!c.arguments.empty()) run += " " + DoublePercents(c.arguments);
+    if (!c.arguments.empty()) run += ' ' + DoublePercents(c.arguments);
     if (!c.keysFile.empty()) run += " < " + c.keysFile;
     lines.push_back(run);
     lines.push_back("call C:\\ERRLVL.BAT C:\\OUT\\" + c.name + ".RC");

@@ -53,7 +53,10 @@ bool StartDisplay(DosWindow& window) {
     ADD_FAILURE() << "Xvfb named no display: " << ReadFileBytes(options.errorFile);
     return false;
   }
-  window.displayName = ":" + window.display.output.substr(0, window.display.output.find('\n'));
+  // Appended rather than joined with +, which GCC 12's optimiser takes for
+  // an overlapping copy (-Werror=restrict).
+  window.displayName = ":";
+  window.displayName += window.display.output.substr(0, window.display.output.find('\n'));
   return true;
 }
 
