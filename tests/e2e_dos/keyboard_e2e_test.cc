@@ -1,12 +1,13 @@
 // ZEZERA21.EXE typed at through a real keyboard: DOSBox in a window, keys
 // sent to it as key presses (xdotool), which reach the program through the
-// BIOS keyboard as a SysOp's would. The configuration mode key by key beside
-// the Linux build in tmux with the same keys (each screen on the way, the
-// last screen, TARV.CFG and the log), and the break keys typed while a long
-// pass runs (exit 255, the prompt file unchanged, the next run completes).
+// BIOS keyboard as a SysOp's would. What the BIOS gets from each key; the
+// configuration mode key by key beside the Linux build in tmux with the same
+// keys (each screen on the way, the last screen, TARV.CFG and the log), and
+// a prompt-file run, both started wherever the prompt stands; and the break
+// keys typed while a long pass runs (exit 255, the prompt file unchanged,
+// the next run completes).
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <filesystem>
 #include <thread>
 
@@ -160,6 +161,30 @@ void PrintTo(const StartRow& start, std::ostream* out) {
   *out << start.linesBefore << " lines before, ECHO " << (start.echoOn ? "ON" : "OFF");
 }
 
+// The batch lines that bring the prompt where the case has it, then the run.
+std::vector<std::string> RunFrom(const StartRow& start, const std::string& directory, const std::string& arguments) {
+  std::vector<std::string> lines;
+  if (start.echoOn) lines.push_back("echo on");
+  for (int line = 1; line <= start.linesBefore; ++line) {
+    lines.push_back("echo Line " + std::to_string(line) + " before the program");
+  }
+  for (const std::string& line : DosRunLines(directory, arguments)) lines.push_back(line);
+  return lines;
+}
+
+// The Linux build started in tmux in a copy of the DOS directory, made now.
+std::string StartLinuxBeside(const DosWindow& window, const std::string& dosDir, TmuxSession& terminal,
+                             const std::vector<std::string>& arguments) {
+  const std::string linuxDir = window.root.path() + "/linux";
+  std::filesystem::copy(dosDir, linuxDir);
+  TmuxLaunch launch;
+  launch.command = {kProgramPath};
+  launch.command.insert(launch.command.end(), arguments.begin(), arguments.end());
+  launch.workDir = linuxDir;
+  StartTmuxSession(terminal, launch);
+  return linuxDir;
+}
+
 class DosKeyboardFrom : public testing::TestWithParam<StartRow> {};
 
 }  // namespace
@@ -172,21 +197,9 @@ TEST_P(DosKeyboardFrom, ConfigurationKeyByKeyIsTheLinuxBuilds) {
   DosWindow window;
   const std::string dosDir = AddDosDirectory(window, "KEYS");
   WriteConfigIn(dosDir);
-  const std::string linuxDir = window.root.path() + "/linux";
-  std::filesystem::copy(dosDir, linuxDir);
-
   TmuxSession terminal;
-  TmuxLaunch launch;
-  launch.command = {kProgramPath, "/c"};
-  launch.workDir = linuxDir;
-  StartTmuxSession(terminal, launch);
-  std::vector<std::string> lines;
-  if (GetParam().echoOn) lines.push_back("echo on");
-  for (int line = 1; line <= GetParam().linesBefore; ++line) {
-    lines.push_back("echo Line " + std::to_string(line) + " before the program");
-  }
-  for (const std::string& line : DosRunLines("KEYS", "/c")) lines.push_back(line);
-  ASSERT_TRUE(StartDosWindow(window, lines));
+  const std::string linuxDir = StartLinuxBeside(window, dosDir, terminal, {"/c"});
+  ASSERT_TRUE(StartDosWindow(window, RunFrom(GetParam(), "KEYS", "/c")));
 
   for (const KeyStep& step : ConfigurationSteps()) {
     SCOPED_TRACE(step.what);
@@ -222,21 +235,9 @@ TEST_P(DosKeyboardFrom, PromptRunEndsAsOnLinux) {
   const std::string dosDir = AddDosDirectory(window, "RUN");
   WriteConfigIn(dosDir);
   MakePromptFile(dosDir + "/WCTEXT.DAT", 300, 41);
-  const std::string linuxDir = window.root.path() + "/linux";
-  std::filesystem::copy(dosDir, linuxDir);
-
   TmuxSession terminal;
-  TmuxLaunch launch;
-  launch.command = {kProgramPath, "WCTEXT.DAT", "@0E@", "@07@"};
-  launch.workDir = linuxDir;
-  StartTmuxSession(terminal, launch);
-  std::vector<std::string> lines;
-  if (GetParam().echoOn) lines.push_back("echo on");
-  for (int line = 1; line <= GetParam().linesBefore; ++line) {
-    lines.push_back("echo Line " + std::to_string(line) + " before the program");
-  }
-  for (const std::string& line : DosRunLines("RUN", "WCTEXT.DAT @0E@ @07@")) lines.push_back(line);
-  ASSERT_TRUE(StartDosWindow(window, lines));
+  const std::string linuxDir = StartLinuxBeside(window, dosDir, terminal, {"WCTEXT.DAT", "@0E@", "@07@"});
+  ASSERT_TRUE(StartDosWindow(window, RunFrom(GetParam(), "RUN", "WCTEXT.DAT @0E@ @07@")));
 
   ASSERT_TRUE(WaitForDosBoxEnd(window)) << "the run never ended:\n" << ScreenPicture(DosScreen(window));
   EXPECT_EQ(DosRunExitCode(window, "RUN"), 0);
