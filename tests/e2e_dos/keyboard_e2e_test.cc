@@ -274,6 +274,7 @@ bool PassUnderWay(const CapturedScreen& s) {
 struct BreakKey {
   const char* name;
   const char* xKey;  // as xdotool names it
+  bool pcBreakKey;   // CTRLBRK.COM needed, for a PC BIOS's Ctrl-Break
 };
 
 // A pass long enough that the key surely comes while it runs: DOSBox held
@@ -296,7 +297,7 @@ class DosBreakKey : public testing::TestWithParam<BreakKey> {};
 TEST_P(DosBreakKey, TypedDuringAPassStopsItAndTheNextRunCompletes) {
   DosWindow window;
   window.cycles = kSlowCycles;
-  window.pcBreakKey = true;
+  window.pcBreakKey = GetParam().pcBreakKey;
   const std::string dir = AddDosDirectory(window, "PASS");
   WriteConfigIn(dir);
   MakePromptFile(dir + "/WCTEXT.DAT", kLongPassRecords, 29);
@@ -337,5 +338,5 @@ TEST_P(DosBreakKey, TypedDuringAPassStopsItAndTheNextRunCompletes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Keys, DosBreakKey,
-                         testing::Values(BreakKey{"CtrlC", "ctrl+c"}, BreakKey{"CtrlBreak", "ctrl+Pause"}),
+                         testing::Values(BreakKey{"CtrlC", "ctrl+c", false}, BreakKey{"CtrlBreak", "ctrl+Pause", true}),
                          [](const testing::TestParamInfo<BreakKey>& key) { return std::string(key.param.name); });
