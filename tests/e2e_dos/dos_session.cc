@@ -93,7 +93,7 @@ void WriteCaseBatch(const DosMachine& machine) {
     lines.push_back("cls");
     lines.insert(lines.end(), c.before.begin(), c.before.end());
     std::string run = "C:\\ZEZERA21.EXE";
-    if (!c.arguments.empty()) run += " " + DoublePercents(c.arguments);
+    if (!c.arguments.empty()) run += ' ' + DoublePercents(c.arguments);
     if (!c.keysFile.empty()) run += " < " + c.keysFile;
     lines.push_back(run);
     // Off at once, so no echoed line lands on the screen the program left.
@@ -289,3 +289,7 @@ void ExpectSameCells(const CapturedScreen& dos, const CapturedScreen& linuxScree
                   << ScreenPicture(dos) << "Linux:\n" << ScreenPicture(linuxScreen);
   }
 }
+
+void WriteDosExitCodeChain(const std::string& path) { WriteExitCodeChain(path); }
+
+std::optional<int> ReadDosExitCode(const std::string& path) { return ReadExitCode(path); }

@@ -87,3 +87,9 @@ CapturedScreen ScreenFromVideoMemory(const std::string& cells);
 // the terminal back), the glyph alone, as the colours there are not the
 // program's.
 void ExpectSameCells(const CapturedScreen& dos, const CapturedScreen& linuxScreen);
+
+// The batch file that keeps the exit code of the program run before it in
+// the file it is called with (call ERRLVL.BAT C:\OUT\NAME.RC), and the code
+// read back from that file (empty when none was written).
+void WriteDosExitCodeChain(const std::string& path);
+std::optional<int> ReadDosExitCode(const std::string& path);
