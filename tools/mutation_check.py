@@ -55,11 +55,10 @@ MUTATIONS = [
      "AT_SYMLINK_NOFOLLOW) != 0) {"),
     ("claim-not-taken-by-the-pass", "src/rewrite/rewrite_pass.cc",
      "  ClaimDirectoryOf(kTemporaryFileName, kClaimAtOnce, kPlaceCreateTemporary);\n", ""),
-    ("block-scan-one-byte-too-far", "src/rewrite/replace_symbol.cc",
-     "std::min(held, kPromptRecordSize) - 1);", "std::min(held, kPromptRecordSize));"),
-    ("block-text-length-one-too-long", "src/rewrite/replace_symbol.cc",
-     "std::min<std::size_t>(record[0], kPromptTextCapacity);",
-     "std::min<std::size_t>(record[0], kPromptTextCapacity + 1);"),
+    ("block-scan-one-byte-short", "src/rewrite/replace_symbol.cc",
+     "std::min(held, kPromptRecordSize) - 1);", "std::min(held, kPromptRecordSize) - 2);"),
+    ("block-length-byte-left-uncapped", "src/rewrite/rewrite_pass.cc",
+     "    if (pass.bytes[at] > kPromptTextCapacity) pass.bytes[at] = kPromptTextCapacity;\n", ""),
     # The room reserved for the new file, and the cut back when the prompt
     # file shrank; the new file's mode and owner; the /proc the reopening
     # trusts.

@@ -1,20 +1,26 @@
 // The fuzz targets' shared check, and their scratch directory.
 #include "fuzz/fuzz_support.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <system_error>
+#include <vector>
 
 #include "support/temp_dir.h"
 
 std::string gFuzzInputLabel;
 
 void FuzzCheckFailed(const char* condition, const char* file, int line) {
-  std::fprintf(stderr, "%s:%d: check failed: %s%s%s\n", file, line, condition,
-               gFuzzInputLabel.empty() ? "" : ", input ", gFuzzInputLabel.c_str());
-  std::fflush(stderr);
+  // To both streams: a DOS test run shows only its standard output.
+  for (std::FILE* stream : {stdout, stderr}) {
+    std::fprintf(stream, "%s:%d: check failed: %s%s%s\n", file, line, condition,
+                 gFuzzInputLabel.empty() ? "" : ", input ", gFuzzInputLabel.c_str());
+    std::fflush(stream);
+  }
   std::abort();
 }
 
@@ -27,10 +33,25 @@ void EnterEmptyScratchDirectory() {
   std::error_code error;
   fs::current_path(scratch->path(), error);
   FUZZ_CHECK(!error);
-  for (const fs::directory_entry& entry : fs::directory_iterator(scratch->path(), error)) {
-    fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add, error);
-    fs::remove_all(entry.path(), error);
-    FUZZ_CHECK(!error);
+  // The names first, then the removals: a directory is not changed while
+  // it is read.
+  std::vector<fs::path> entries;
+  for (fs::directory_iterator it(scratch->path(), error); !error && it != fs::directory_iterator();
+       it.increment(error)) {
+    entries.push_back(it->path());
   }
   FUZZ_CHECK(!error);
+  // A file goes with remove(): DJGPP's std::filesystem refuses to remove
+  // one (EACCES) that DOS deletes.
+  for (const fs::path& entry : entries) {
+    const bool directory = fs::is_directory(fs::symlink_status(entry, error));
+    if (directory) {
+      fs::permissions(entry, fs::perms::owner_all, fs::perm_options::add, error);
+      fs::remove_all(entry, error);
+    } else if (std::remove(entry.string().c_str()) != 0) {
+      std::printf("cannot remove %s: %s\n", entry.string().c_str(), std::strerror(errno));
+      FUZZ_CHECK(false);
+    }
+    FUZZ_CHECK(!error);
+  }
 }
