@@ -209,26 +209,28 @@ TEST_F(RefusingMount, AWrongModeAloneOrAWrongOwnerAloneStopsTheRun) {
 // In a mount namespace of its own, with a tmpfs over /proc, there is no safe
 // way to open a file that was only looked at: the run stops with 005 at the
 // first such open, the prompt file's, the claim's lock file's or the log's,
-// and changes nothing. A tmpfs that plants /proc/self/fd's links, each to
-// another prompt file, is no /proc either: nothing opens through them.
+// and changes nothing. A tmpfs that plants /proc/self/fd's links is no /proc
+// either, nothing is opened through them: not when they lead to the very
+// file the run looked at, nor to another one.
 TEST(FileRights, WithoutProcTheRunStopsAtTheFirstOpenOfAnExistingFile) {
   if (geteuid() != 0) GTEST_SKIP() << "a mount namespace needs root";
   if (FindTool("unshare").empty()) GTEST_SKIP() << "no unshare";
   if (RunProcess({FindTool("unshare"), "-m", "true"}).exitCode != 0) GTEST_SKIP() << "no mount namespaces here";
   struct Case {
     const char* there;  // the file already there besides TARV.CFG, if any
-    bool planted;       // /proc/self/fd/0..63 planted as links to DECOY.DAT
+    const char* planted;  // where /proc/self/fd/0..63 lead, if planted
     const char* message;
   };
   const Case cases[] = {
-      {"", false, "Runtime error 005 at 0002:0001.\n"},
-      {"TARVPRO.LCK", false, "Runtime error 005 at 0002:0002.\n"},
-      {"TARVLOG.LOG", false, "Runtime error 005 at 0005:0001.\n"},
-      {"", true, "Runtime error 005 at 0002:0001.\n"},
-      {"TARVLOG.LOG", true, "Runtime error 005 at 0005:0001.\n"},
+      {"", nullptr, "Runtime error 005 at 0002:0001.\n"},
+      {"TARVPRO.LCK", nullptr, "Runtime error 005 at 0002:0002.\n"},
+      {"TARVLOG.LOG", nullptr, "Runtime error 005 at 0005:0001.\n"},
+      {"", "WCTEXT.DAT", "Runtime error 005 at 0002:0001.\n"},
+      {"TARVLOG.LOG", "TARVLOG.LOG", "Runtime error 005 at 0005:0001.\n"},
+      {"", "DECOY.DAT", "Runtime error 005 at 0002:0001.\n"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.message << (c.planted ? " (planted links)" : ""));
+    SCOPED_TRACE(testing::Message() << c.message << " links to " << (c.planted ? c.planted : "none"));
     ScopedTempDir dir;
     WriteConfigFile();
     if (*c.there != '\0') {
@@ -239,9 +241,9 @@ TEST(FileRights, WithoutProcTheRunStopsAtTheFirstOpenOfAnExistingFile) {
     MakePromptFile("DECOY.DAT", 200, 4);
     const std::string prompt = ReadFileBytes("WCTEXT.DAT");
     const std::string decoy = ReadFileBytes("DECOY.DAT");
-    const std::string plant =
-        c.planted ? "mkdir -p /proc/self/fd && for i in $(seq 0 63); do ln -s \"$PWD/DECOY.DAT\" /proc/self/fd/$i; done && "
-                  : "";
+    const std::string plant = c.planted != nullptr ? std::string("mkdir -p /proc/self/fd && for i in $(seq 0 63); do ln -s \"$PWD/") +
+                                                         c.planted + "\" /proc/self/fd/$i; done && "
+                                                   : std::string();
     ProcessOptions options;
     options.workDir = dir.path();
     options.newSession = true;
