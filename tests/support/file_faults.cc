@@ -21,6 +21,7 @@ struct Layer {
     std::int64_t size;
   };
   std::vector<Shrink> shrinks;
+  std::map<int, std::int64_t> readTo;  // where reads and seeks left each descriptor
   std::vector<std::pair<std::string, std::int64_t>> reserves;  // every reserve asked, in order
 };
 
@@ -56,7 +57,10 @@ int Answer(FileCallKind kind, const std::string& name) {
 }
 
 int Opened(int err, const std::string& path, const OpenedFile& opened) {
-  if (err == 0) gLayer->names[opened.fd] = path;
+  if (err == 0) {
+    gLayer->names[opened.fd] = path;
+    gLayer->readTo[opened.fd] = 0;
+  }
   return err;
 }
 
@@ -87,10 +91,16 @@ int Read(int fd, void* data, std::size_t count, std::size_t& got) {
   if (const int err = Answer(FileCallKind::kRead, name)) return err;
   for (const Layer::Shrink& shrink : gLayer->shrinks) {
     if (!name.empty() && shrink.file == name && gLayer->calls[{FileCallKind::kRead, name}] == shrink.nth) {
+      // A cut may move the descriptor's position (DOS and Windows cut at
+      // the position): it goes back to where the reads left it, as another
+      // program's cut would leave it.
       if (const int err = Below().Cut(fd, shrink.size)) return err;
+      if (const int err = Below().Seek(fd, gLayer->readTo[fd])) return err;
     }
   }
-  return Below().Read(fd, data, count, got);
+  const int err = Below().Read(fd, data, count, got);
+  gLayer->readTo[fd] += static_cast<std::int64_t>(got);
+  return err;
 }
 
 int Write(int fd, const void* data, std::size_t count, std::size_t& done) {
@@ -119,6 +129,7 @@ int Size(int fd, std::int64_t& size) {
 
 int Seek(int fd, std::int64_t offset) {
   if (const int err = Answer(FileCallKind::kSeek, NameOf(fd))) return err;
+  gLayer->readTo[fd] = offset;
   return Below().Seek(fd, offset);
 }
 

@@ -62,8 +62,8 @@ class FaultyFileCalls {
   int CallsMade(FileCallKind kind) const;
 
   // Before the nth read of file (counting from 1), the file is cut to size
-  // bytes through the descriptor being read, as another program shrinking
-  // it meanwhile would.
+  // bytes through the descriptor being read, its position left where the
+  // reads had left it, as another program shrinking it meanwhile would.
   void ShrinkBeforeRead(const std::string& file, int nth, std::int64_t size);
   // The size each reserve on file asked for, in order.
   std::vector<std::int64_t> ReservedSizes(const std::string& file) const;
