@@ -91,11 +91,20 @@ TEST(FileRights, TheNewFileHasTheOldFilesAccessListNotTheDirectorysDefault) {
   }
 }
 
+struct Owned {
+  const char* what;
+  uid_t owner;
+  mode_t mode;
+  int exitCode;
+  const char* message;  // of the prompt-file run; the save's is its own place
+};
+
 // A bindfs mount over the test's directory that keeps modes and owners but
-// refuses to change them, even to root.
+// refuses to change them, even to root; with noXattrs it keeps no access
+// lists either, so nothing but chmod could give a file its mode.
 class RefusingMount : public testing::Test {
  protected:
-  bool Mount(std::string& why) {
+  bool Mount(std::string& why, bool noXattrs = false) {
     if (geteuid() != 0) return (why = "mounting needs root"), false;
     if (FindTool("bindfs").empty()) return (why = "no bindfs"), false;
     if (access("/dev/fuse", R_OK | W_OK) != 0) return (why = "no /dev/fuse"), false;
@@ -103,8 +112,10 @@ class RefusingMount : public testing::Test {
     mountPoint_ = dir_.path() + "/mnt";
     std::filesystem::create_directory(below_);
     std::filesystem::create_directory(mountPoint_);
-    const ProcessResult mounted =
-        RunProcess({FindTool("bindfs"), "--chmod-deny", "--chown-deny", below_, mountPoint_});
+    std::vector<std::string> command = {FindTool("bindfs"), "--chmod-deny", "--chown-deny"};
+    if (noXattrs) command.push_back("--xattr-none");
+    command.insert(command.end(), {below_, mountPoint_});
+    const ProcessResult mounted = RunProcess(command);
     if (mounted.exitCode != 0) return (why = "bindfs could not mount"), false;
     mounted_ = true;
     return true;
@@ -116,91 +127,109 @@ class RefusingMount : public testing::Test {
     EXPECT_EQ(RunProcess({FindTool("fusermount"), "-u", mountPoint_}).exitCode, 0);
   }
 
+  // For each case, a prompt-file run and a save of TARV.CFG, both files of
+  // the case's owner and mode: each stops before the rename with the
+  // refused call's error, the old files in place and no temporary file
+  // left, or goes on where the new file has the old one's mode and owner
+  // anyway.
+  void RunCases(const std::vector<Owned>& cases) {
+    ASSERT_EQ(chdir(mountPoint_.c_str()), 0);
+    for (const Owned& c : cases) {
+      SCOPED_TRACE(c.what);
+      const std::string below = below_ + "/";
+      ASSERT_EQ(chdir(below_.c_str()), 0);
+      std::filesystem::remove(below + "TARVLOG.LOG");
+      WriteConfigFile();
+      MakePromptFile("WCTEXT.DAT", 500, 3);
+      for (const char* name : {"WCTEXT.DAT", "TARV.CFG"}) {
+        ASSERT_EQ(chown(name, c.owner, c.owner), 0);
+        ASSERT_EQ(chmod(name, c.mode), 0);
+      }
+      const std::string prompt = ReadFileBytes("WCTEXT.DAT");
+      const std::string config = ReadFileBytes("TARV.CFG");
+      ASSERT_EQ(chdir(mountPoint_.c_str()), 0);
+
+      const ProcessResult run = RunProgramHeadless(mountPoint_, {"WCTEXT.DAT", "@0E@", "@07@"});
+      EXPECT_EQ(run.exitCode, c.exitCode);
+      const std::string keys = dir_.path() + "/keys.txt";
+      WriteFileBytes(keys, "Q");
+      const ProcessResult save = RunProgramHeadless(mountPoint_, {"/C"}, keys);
+      EXPECT_EQ(save.exitCode, c.exitCode);
+      if (c.exitCode != 0) {
+        EXPECT_NE(run.standardOutput.find(c.message), std::string::npos) << run.standardOutput.substr(0, 400);
+        EXPECT_NE(save.standardOutput.find("Runtime error 005 at 0003:000C.\n"), std::string::npos)
+            << save.standardOutput.substr(0, 400);
+        EXPECT_TRUE(ReadFileBytes("WCTEXT.DAT") == prompt);
+      } else {
+        EXPECT_TRUE(ReadFileBytes("WCTEXT.DAT") == ExpectedRewrite(prompt, "@0E@", "@07@"));
+      }
+      EXPECT_TRUE(ReadFileBytes("TARV.CFG") == config);
+      for (const char* name : {"WCTEXT.DAT", "TARV.CFG"}) {
+        struct stat st;
+        ASSERT_EQ(stat(name, &st), 0);
+        EXPECT_EQ(st.st_uid, c.owner) << name;
+        EXPECT_EQ(st.st_mode & 07777, c.mode) << name;
+      }
+      EXPECT_FALSE(PathExists("TARVPRO.TMP"));
+      EXPECT_FALSE(PathExists("TARVCFG.TMP"));
+    }
+  }
+
   ScopedTempDir dir_;
   std::string below_;
   std::string mountPoint_;
   bool mounted_ = false;
 };
 
-struct Owned {
-  const char* what;
-  uid_t owner;
-  mode_t mode;
-  int exitCode;
-  const char* message;  // of the prompt-file run; the save's is its own place
-};
-
-// A file of the BBS's (1234, 0664) would become root's 0600 there: the run
-// stops before the rename with the refused call's error, the old file in
-// place and no temporary file left. One the new file matches anyway goes on.
+// A file of the BBS's (1234, 0664) would become root's 0600 there. One the
+// new file matches anyway goes on.
 TEST_F(RefusingMount, ANewFileThatCannotTakeTheOldModeAndOwnerStopsTheRun) {
   std::string why;
   if (!Mount(why)) GTEST_SKIP() << why;
-  const Owned cases[] = {
+  RunCases({
       {"the BBS's file", kOtherAccount, 0664, 5, "Runtime error 005 at 0002:0009.\n"},
       {"a file like the new one", 0, 0600, 0, ""},
-  };
-  ASSERT_EQ(chdir(mountPoint_.c_str()), 0);
-  for (const Owned& c : cases) {
-    SCOPED_TRACE(c.what);
-    const std::string below = below_ + "/";
-    ASSERT_EQ(chdir(below_.c_str()), 0);
-    std::filesystem::remove(below + "TARVLOG.LOG");
-    WriteConfigFile();
-    MakePromptFile("WCTEXT.DAT", 500, 3);
-    for (const char* name : {"WCTEXT.DAT", "TARV.CFG"}) {
-      ASSERT_EQ(chown(name, c.owner, c.owner), 0);
-      ASSERT_EQ(chmod(name, c.mode), 0);
-    }
-    const std::string prompt = ReadFileBytes("WCTEXT.DAT");
-    const std::string config = ReadFileBytes("TARV.CFG");
-    ASSERT_EQ(chdir(mountPoint_.c_str()), 0);
+  });
+}
 
-    const ProcessResult run = RunProgramHeadless(mountPoint_, {"WCTEXT.DAT", "@0E@", "@07@"});
-    EXPECT_EQ(run.exitCode, c.exitCode);
-    const std::string keys = dir_.path() + "/keys.txt";
-    WriteFileBytes(keys, "Q");
-    const ProcessResult save = RunProgramHeadless(mountPoint_, {"/C"}, keys);
-    EXPECT_EQ(save.exitCode, c.exitCode);
-    if (c.exitCode != 0) {
-      EXPECT_NE(run.standardOutput.find(c.message), std::string::npos) << run.standardOutput.substr(0, 400);
-      EXPECT_NE(save.standardOutput.find("Runtime error 005 at 0003:000C.\n"), std::string::npos)
-          << save.standardOutput.substr(0, 400);
-      EXPECT_TRUE(ReadFileBytes("WCTEXT.DAT") == prompt);
-    } else {
-      EXPECT_TRUE(ReadFileBytes("WCTEXT.DAT") == ExpectedRewrite(prompt, "@0E@", "@07@"));
-    }
-    EXPECT_TRUE(ReadFileBytes("TARV.CFG") == config);
-    for (const char* name : {"WCTEXT.DAT", "TARV.CFG"}) {
-      struct stat st;
-      ASSERT_EQ(stat(name, &st), 0);
-      EXPECT_EQ(st.st_uid, c.owner) << name;
-      EXPECT_EQ(st.st_mode & 07777, c.mode) << name;
-    }
-    EXPECT_FALSE(PathExists("TARVPRO.TMP"));
-    EXPECT_FALSE(PathExists("TARVCFG.TMP"));
-  }
+// Where neither chmod nor an access list can give the new file its mode,
+// one wrong thing is enough to stop: only the mode (root's 0644), or only
+// the owner (the BBS's 0600).
+TEST_F(RefusingMount, AWrongModeAloneOrAWrongOwnerAloneStopsTheRun) {
+  std::string why;
+  if (!Mount(why, true)) GTEST_SKIP() << why;
+  RunCases({
+      {"root's file of another mode", 0, 0644, 5, "Runtime error 005 at 0002:0009.\n"},
+      {"the BBS's file of the new file's mode", kOtherAccount, 0600, 5, "Runtime error 005 at 0002:0009.\n"},
+      {"a file like the new one", 0, 0600, 0, ""},
+  });
 }
 
 // In a mount namespace of its own, with a tmpfs over /proc, there is no safe
 // way to open a file that was only looked at: the run stops with 005 at the
 // first such open, the prompt file's, the claim's lock file's or the log's,
-// and changes nothing.
+// and changes nothing. A tmpfs that plants /proc/self/fd's links is no /proc
+// either, nothing is opened through them: not when they lead to the very
+// file the run looked at, nor to another one.
 TEST(FileRights, WithoutProcTheRunStopsAtTheFirstOpenOfAnExistingFile) {
   if (geteuid() != 0) GTEST_SKIP() << "a mount namespace needs root";
   if (FindTool("unshare").empty()) GTEST_SKIP() << "no unshare";
   if (RunProcess({FindTool("unshare"), "-m", "true"}).exitCode != 0) GTEST_SKIP() << "no mount namespaces here";
   struct Case {
     const char* there;  // the file already there besides TARV.CFG, if any
+    const char* planted;  // where /proc/self/fd/0..63 lead, if planted
     const char* message;
   };
   const Case cases[] = {
-      {"", "Runtime error 005 at 0002:0001.\n"},
-      {"TARVPRO.LCK", "Runtime error 005 at 0002:0002.\n"},
-      {"TARVLOG.LOG", "Runtime error 005 at 0005:0001.\n"},
+      {"", nullptr, "Runtime error 005 at 0002:0001.\n"},
+      {"TARVPRO.LCK", nullptr, "Runtime error 005 at 0002:0002.\n"},
+      {"TARVLOG.LOG", nullptr, "Runtime error 005 at 0005:0001.\n"},
+      {"", "WCTEXT.DAT", "Runtime error 005 at 0002:0001.\n"},
+      {"TARVLOG.LOG", "TARVLOG.LOG", "Runtime error 005 at 0005:0001.\n"},
+      {"", "DECOY.DAT", "Runtime error 005 at 0002:0001.\n"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.message);
+    SCOPED_TRACE(testing::Message() << c.message << " links to " << (c.planted ? c.planted : "none"));
     ScopedTempDir dir;
     WriteConfigFile();
     if (*c.there != '\0') {
@@ -208,17 +237,24 @@ TEST(FileRights, WithoutProcTheRunStopsAtTheFirstOpenOfAnExistingFile) {
       ASSERT_EQ(chmod(c.there, 0600), 0);
     }
     MakePromptFile("WCTEXT.DAT", 300, 9);
+    MakePromptFile("DECOY.DAT", 200, 4);
     const std::string prompt = ReadFileBytes("WCTEXT.DAT");
+    const std::string decoy = ReadFileBytes("DECOY.DAT");
+    const std::string plant = c.planted != nullptr ? std::string("mkdir -p /proc/self/fd && for i in $(seq 0 63); do ln -s \"$PWD/") +
+                                                         c.planted + "\" /proc/self/fd/$i; done && "
+                                                   : std::string();
     ProcessOptions options;
     options.workDir = dir.path();
     options.newSession = true;
     const ProcessResult run =
         RunProcess({FindTool("unshare"), "-m", "--propagation", "private", "sh", "-c",
-                    "mount -t tmpfs none /proc && exec \"$0\" \"$@\"", kProgramPath, "WCTEXT.DAT", "@0E@", "@07@"},
+                    "mount -t tmpfs none /proc && " + plant + "exec \"$0\" \"$@\"", kProgramPath, "WCTEXT.DAT",
+                    "@0E@", "@07@"},
                    options);
     EXPECT_EQ(run.exitCode, 5);
     EXPECT_NE(run.standardOutput.find(c.message), std::string::npos) << run.standardOutput.substr(0, 400);
     EXPECT_TRUE(ReadFileBytes("WCTEXT.DAT") == prompt);
+    EXPECT_TRUE(ReadFileBytes("DECOY.DAT") == decoy);
     EXPECT_FALSE(PathExists("TARVPRO.TMP"));
     ASSERT_EQ(chdir("/"), 0);
   }

@@ -1,6 +1,7 @@
 #include "support/file_faults.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <map>
 #include <stdexcept>
 
@@ -14,6 +15,14 @@ struct Layer {
   std::map<std::pair<FileCallKind, std::string>, int> calls;  // per kind and name, and per kind ("")
   std::map<int, std::string> names;                           // open descriptors
   int given = 0;
+  struct Shrink {
+    std::string file;
+    int nth;
+    std::int64_t size;
+  };
+  std::vector<Shrink> shrinks;
+  std::map<int, std::int64_t> readTo;  // where reads and seeks left each descriptor
+  std::vector<std::pair<std::string, std::int64_t>> reserves;  // every reserve asked, in order
 };
 
 Layer* gLayer = nullptr;
@@ -48,7 +57,10 @@ int Answer(FileCallKind kind, const std::string& name) {
 }
 
 int Opened(int err, const std::string& path, const OpenedFile& opened) {
-  if (err == 0) gLayer->names[opened.fd] = path;
+  if (err == 0) {
+    gLayer->names[opened.fd] = path;
+    gLayer->readTo[opened.fd] = 0;
+  }
   return err;
 }
 
@@ -75,8 +87,20 @@ int OwnFilePath(const std::string& path, std::string& target) {
 
 int Read(int fd, void* data, std::size_t count, std::size_t& got) {
   got = 0;
-  if (const int err = Answer(FileCallKind::kRead, NameOf(fd))) return err;
-  return Below().Read(fd, data, count, got);
+  const std::string name = NameOf(fd);
+  if (const int err = Answer(FileCallKind::kRead, name)) return err;
+  for (const Layer::Shrink& shrink : gLayer->shrinks) {
+    if (!name.empty() && shrink.file == name && gLayer->calls[{FileCallKind::kRead, name}] == shrink.nth) {
+      // A cut may move the descriptor's position (DOS and Windows cut at
+      // the position): it goes back to where the reads left it, as another
+      // program's cut would leave it.
+      if (const int err = Below().Cut(fd, shrink.size)) return err;
+      if (const int err = Below().Seek(fd, gLayer->readTo[fd])) return err;
+    }
+  }
+  const int err = Below().Read(fd, data, count, got);
+  gLayer->readTo[fd] += static_cast<std::int64_t>(got);
+  return err;
 }
 
 int Write(int fd, const void* data, std::size_t count, std::size_t& done) {
@@ -105,6 +129,7 @@ int Size(int fd, std::int64_t& size) {
 
 int Seek(int fd, std::int64_t offset) {
   if (const int err = Answer(FileCallKind::kSeek, NameOf(fd))) return err;
+  gLayer->readTo[fd] = offset;
   return Below().Seek(fd, offset);
 }
 
@@ -114,6 +139,7 @@ int Cut(int fd, std::int64_t size) {
 }
 
 int Reserve(int fd, std::int64_t size) {
+  gLayer->reserves.emplace_back(NameOf(fd), size);
   if (const int err = Answer(FileCallKind::kReserve, NameOf(fd))) return err;
   return Below().Reserve(fd, size);
 }
@@ -226,4 +252,16 @@ int FaultyFileCalls::FaultsGiven() const { return gLayer->given; }
 int FaultyFileCalls::CallsMade(FileCallKind kind) const {
   auto it = gLayer->calls.find({kind, std::string()});
   return it == gLayer->calls.end() ? 0 : it->second;
+}
+
+void FaultyFileCalls::ShrinkBeforeRead(const std::string& file, int nth, std::int64_t size) {
+  gLayer->shrinks.push_back({file, nth, size});
+}
+
+std::vector<std::int64_t> FaultyFileCalls::ReservedSizes(const std::string& file) const {
+  std::vector<std::int64_t> sizes;
+  for (const auto& [name, size] : gLayer->reserves) {
+    if (name == file) sizes.push_back(size);
+  }
+  return sizes;
 }

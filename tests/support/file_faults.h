@@ -4,10 +4,12 @@
 // a DOS error number instead. So "the 3rd write to TARVPRO.TMP gives a full
 // disk", "the sync gives an I/O error", "the rename is refused", "the modes
 // cannot be set" or "another run holds the claim" can be tried in process, on
-// every system.
+// every system. It also notes the size each reserve asks for, and can shrink
+// a file between two of its reads.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -58,4 +60,11 @@ class FaultyFileCalls {
   int FaultsGiven() const;
   // How many calls of kind have come through so far, on any file.
   int CallsMade(FileCallKind kind) const;
+
+  // Before the nth read of file (counting from 1), the file is cut to size
+  // bytes through the descriptor being read, its position left where the
+  // reads had left it, as another program shrinking it meanwhile would.
+  void ShrinkBeforeRead(const std::string& file, int nth, std::int64_t size);
+  // The size each reserve on file asked for, in order.
+  std::vector<std::int64_t> ReservedSizes(const std::string& file) const;
 };
