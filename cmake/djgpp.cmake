@@ -3,9 +3,10 @@
 # running. The toolchain's prefix (the directory holding
 # bin/i586-pc-msdosdjgpp-g++) comes from TARV_DJGPP_PREFIX, as a cache
 # variable or from the environment; without it the compiler is looked for
-# on the PATH, then in the cache that the toolchain bundle's build.sh fills
-# (~/.cache/tarv-pro/dos-toolchain-*/inst). CTest runs the cross-built tests
-# in DOSBox through cmake/dosbox-run.
+# on the PATH, then in the cache that .ci/run fills with the repository's
+# recipe, third_party/dos-toolchain/build.sh
+# (~/.cache/tarv-pro/dos-toolchain-*/inst). CTest runs the cross-built
+# tests in DOSBox through cmake/dosbox-run.
 set(CMAKE_SYSTEM_NAME DOS)
 set(CMAKE_SYSTEM_PROCESSOR i586)
 set(TARV_DJGPP_TARGET i586-pc-msdosdjgpp)
@@ -28,7 +29,7 @@ endif()
 set(TARV_DJGPP_PREFIX "${TARV_DJGPP_PREFIX}" CACHE PATH "The DJGPP toolchain's prefix (holds bin/${TARV_DJGPP_TARGET}-g++)")
 if(NOT EXISTS "${TARV_DJGPP_PREFIX}/bin/${TARV_DJGPP_TARGET}-g++")
   message(FATAL_ERROR "No DJGPP compiler at TARV_DJGPP_PREFIX=${TARV_DJGPP_PREFIX}: build the toolchain "
-                      "(the DOS toolchain bundle's build.sh) and name its inst directory")
+                      "(third_party/dos-toolchain/build.sh PREFIX) and name its PREFIX")
 endif()
 
 set(CMAKE_C_COMPILER ${TARV_DJGPP_PREFIX}/bin/${TARV_DJGPP_TARGET}-gcc)
