@@ -158,12 +158,14 @@ Step_gcc_compiler() {
   make install-gcc
 }
 
-# DJGPP's libc, libm and libemu, with the first compiler. GCC 12 warns
-# where the library's makefiles ask for -Werror; its host utilities and
-# the DXE tools come along.
+# DJGPP's libc, libm and libemu, with the first compiler; its host
+# utilities and the DXE tools come along. GCC 12 warns in places (libm's
+# k_rem_pio2.c: "may be used uninitialized") where the library's option
+# files ask for -Werror, so they keep the warnings and drop the -Werror.
 Step_libc() {
   cd src/djgpp/src
-  export CFLAGS="-O2 -g -ffunction-sections -fdata-sections -Wno-error"
+  sed -i 's/"-Werror"/"-Wno-error"/' makefile.cfg
+  export CFLAGS="-O2 -g -ffunction-sections -fdata-sections"
   make config
   make -j"$jobs" -C mkdoc
   make -j"$jobs" -C libc
