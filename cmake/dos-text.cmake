@@ -2,12 +2,13 @@
 # A text for the DOS zip as DOS shows it: in code page 437 (characters the
 # code page lacks written as their nearest look-alike), lines ended by CR LF,
 # and neither backspaces nor escapes, which a DOS screen would show as
-# glyphs. With GROFF the input is a manual page, formatted for an ASCII
-# terminal without overstriking, bold or underlining.
+# glyphs. With GROFF the input is a manual page, its DOS sections (register
+# D set to 1), formatted for an ASCII terminal without overstriking, bold or
+# underlining.
 get_filename_component(out_dir ${OUT} DIRECTORY)
 file(MAKE_DIRECTORY ${out_dir})
 if(GROFF)
-  execute_process(COMMAND ${GROFF} -man -Tascii -P-o -P-c -P-b -P-u ${IN}
+  execute_process(COMMAND ${GROFF} -man -Tascii -rD1 -P-o -P-c -P-b -P-u ${IN}
                   OUTPUT_FILE ${OUT}.utf8 RESULT_VARIABLE result ERROR_VARIABLE errors)
   if(NOT result EQUAL 0)
     message(FATAL_ERROR "groff could not format ${IN}: ${errors}")

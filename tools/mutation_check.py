@@ -7,6 +7,14 @@ in CI.
     tools/mutation_check.py                    # every fault, the whole suite
     tools/mutation_check.py -R 'Power|Sweep'   # only tests matching (ctest -R)
     tools/mutation_check.py --only posix-sync-skipped --keep
+    tools/mutation_check.py --windows          # the Windows faults, under Wine
+    tools/mutation_check.py --dos ~/.cache/tarv-pro/dos-toolchain-<key>/inst -R platform
+                                               # the DOS twin's faults, in DOSBox
+
+The faults whose names begin with "windows-" are in the Windows build's code:
+they are tried only with --windows, which builds the scratch copy with
+MinGW-w64 (64-bit) as well and runs the Windows build's unit tests and the
+Wine end-to-end tests (ctest -L wine) on each; the others only without it.
 
 Prints a table of the faults and whether the suite caught each; exits 1 when
 any survived.
@@ -81,6 +89,57 @@ MUTATIONS = [
     ("failed-sync-ignored", "src/dos/binary_file.cc",
      "  StopOnError(Files().Sync(file.fd), place);",
      "  (void)Files().Sync(file.fd);"),
+    ("inherited-list-left-on-the-temporary-file", "src/platform/posix/file_attributes.cc",
+     "int TakeOffInheritedList(int fd, const std::string& name) {\n",
+     "int TakeOffInheritedList(int fd, const std::string& name) {\n  return 0;\n"),
+    ("another-accounts-link-followed-at-the-prompt-file", "src/platform/posix/user_links.cc",
+     "if (st.st_uid == geteuid() && links < kMostLinks)", "if (links < kMostLinks)"),
+    ("extended-attributes-not-copied", "src/platform/posix/file_moves.cc",
+     "  if (const int err = GiveAttributes(fd, name, attributes)) return err;\n", ""),
+    # Windows: a hidden TARVLOG.LOG emptied as a new log.
+    ("windows-hidden-log-emptied-as-new", "src/platform/windows/file_calls.cc",
+     "  if (use == OwnFileUse::kRewrite && HasHiddenOrSystemMark(path)) return kErrorAccessDenied;\n", ""),
+]
+
+
+def IsWindowsFault(name):
+    return name.startswith("windows-")
+
+
+# Faults of the DOS twin (src/platform/dos/), which only the DOS build
+# compiles: tried with --dos, in a DJGPP build whose tests run in DOSBox.
+DOS_MUTATIONS = [
+    ("dos-file-exists-lets-hidden-files-match", "src/platform/dos/file_exists.cc",
+     "      kDosAttributeHidden | kDosAttributeSystem | kDosAttributeDirectory | kDosAttributeLabel;",
+     "      kDosAttributeDirectory | kDosAttributeLabel;",
+     "src/platform/dos/file_exists.cc",
+     "DosFindFirst(std::string(name), kDosAttributeArchive, search, entry)",
+     "DosFindFirst(std::string(name), kDosAttributeArchive | kDosAttributeHidden | kDosAttributeSystem, search,"
+     " entry)"),
+    ("dos-rename-before-commit-and-close", "src/platform/dos/file_moves.cc",
+     "  if (const int err = DosCommit(fd)) return err;\n  if (const int err = DosClose(fd)) return err;\n"
+     "  const int erased = DosDelete(target);\n  if (erased != 0 && erased != kErrorFileNotFound) return erased;\n"
+     "  DosFlushAllBuffers();\n  if (const int err = DosRename(temporary, target)) return err;\n",
+     "  const int erased = DosDelete(target);\n  if (erased != 0 && erased != kErrorFileNotFound) return erased;\n"
+     "  DosFlushAllBuffers();\n  if (const int err = DosRename(temporary, target)) return err;\n"
+     "  if (const int err = DosCommit(fd)) return err;\n  if (const int err = DosClose(fd)) return err;\n"),
+    ("dos-flush-before-the-rename-left-out", "src/platform/dos/file_moves.cc",
+     "  DosFlushAllBuffers();\n  if (const int err = DosRename(temporary, target)) return err;\n",
+     "  if (const int err = DosRename(temporary, target)) return err;\n"),
+    ("dos-flush-after-the-rename-left-out", "src/platform/dos/file_moves.cc",
+     "  // The directory's sector goes to the disk with DOS's buffers.\n  DosFlushAllBuffers();\n", ""),
+    ("dos-archive-mark-only-with-other-marks", "src/platform/dos/file_moves.cc",
+     "  if (const int err = DosSetAttributes(target, marks | kDosAttributeArchive)) return err;",
+     "  if (marks != 0) {\n    if (const int err = DosSetAttributes(target, marks | kDosAttributeArchive)) return err;\n  }"),
+    ("dos-hidden-config-taken-anew", "src/platform/dos/file_calls.cc",
+     "         (attributes & (kDosAttributeHidden | kDosAttributeSystem)) != 0;",
+     "         (attributes & kDosAttributeLabel) != 0;"),
+    ("dos-wait-trusts-the-bios-wait", "src/platform/dos/device_io.cc",
+     "  while (MonotonicTicks() < end) __dpmi_yield();",
+     "  delay(static_cast<unsigned>(milliseconds));\n  while (MonotonicTicks() + 1 < end) __dpmi_yield();",
+     "src/platform/dos/device_io.cc", "#include <dpmi.h>\n", "#include <dos.h>\n#include <dpmi.h>\n"),
+    ("dos-break-key-not-looked-for-in-a-flush", "src/platform/dos/video_device.cc",
+     "  if (BiosTakeBreakKey()) RaiseBreakSignal();\n", ""),
 ]
 
 
@@ -111,9 +170,15 @@ def main():
     parser.add_argument("--only", action="append", help="only this fault (by name); may be repeated")
     parser.add_argument("--keep", action="store_true", help="keep the scratch copy")
     parser.add_argument("--list", action="store_true", help="list the faults and end")
+    parser.add_argument("--windows", action="store_true",
+                        help="try the Windows faults, with the MinGW-w64 build's tests under Wine")
+    parser.add_argument("--dos", metavar="PREFIX",
+                        help="the DOS twin's faults instead, in a DJGPP build with the toolchain at PREFIX "
+                             "(its inst directory), the tests run in DOSBox")
     args = parser.parse_args()
+    mutations = DOS_MUTATIONS if args.dos else MUTATIONS
     if args.list:
-        for mutation in MUTATIONS:
+        for mutation in mutations:
             print(f"{mutation[0]:50} {', '.join(sorted(set(mutation[1::3])))}")
         return 0
 
@@ -129,23 +194,43 @@ def main():
         os.makedirs(os.path.dirname(os.path.join(scratch, name)), exist_ok=True)
         shutil.copy2(source, os.path.join(scratch, name))
     build = os.path.join(scratch, "build")
-    ctest = ["ctest", "--test-dir", build, "-j", str(args.jobs), "--output-on-failure"]
+    windows = os.path.join(scratch, "build-win")
+    selection = []
     if args.tests:
-        ctest += ["-R", args.tests]
+        selection += ["-R", args.tests]
     if args.exclude:
-        ctest += ["-E", args.exclude]
+        selection += ["-E", args.exclude]
+    # Each run of the suite is a list of commands: the Linux suite, or the
+    # Windows build's unit tests and the Wine end-to-end tests.
+    if args.windows:
+        builds = [["cmake", "--build", windows, "-j", str(args.jobs)],
+                  ["cmake", "--build", build, "-j", str(args.jobs)]]
+        suite = [["ctest", "--test-dir", windows, "-j", str(args.jobs), "--output-on-failure"] + selection,
+                 ["ctest", "--test-dir", build, "-j", str(args.jobs), "--output-on-failure", "-L", "wine"] +
+                 selection]
+        configure = [["cmake", "-S", scratch, "-B", windows,
+                      "-DCMAKE_TOOLCHAIN_FILE=" + os.path.join(scratch, "cmake/mingw-w64-x86_64.cmake")],
+                     ["cmake", "-S", scratch, "-B", build, "-DTARV_BENCH=OFF",
+                      "-DTARV_WINDOWS_EXE=" + os.path.join(windows, "zezera21.exe")]]
+    else:
+        builds = [["cmake", "--build", build, "-j", str(args.jobs)]]
+        suite = [["ctest", "--test-dir", build, "-j", str(args.jobs), "--output-on-failure"] + selection]
+        configure = [["cmake", "-S", scratch, "-B", build, "-DTARV_BENCH=OFF"]]
+        if args.dos:
+            configure[0] += ["-DCMAKE_TOOLCHAIN_FILE=" + os.path.join(scratch, "cmake", "djgpp.cmake"),
+                             "-DTARV_DJGPP_PREFIX=" + args.dos]
     log = os.path.join(scratch, "unchanged.log")
     print(f"scratch copy: {scratch}")
-    if (Run(["cmake", "-S", scratch, "-B", build, "-DTARV_BENCH=OFF"], scratch, log) != 0 or
-            Run(["cmake", "--build", build, "-j", str(args.jobs)], scratch, log) != 0 or
-            Run(ctest, scratch, log) != 0):
+    if any(Run(command, scratch, log) != 0 for command in configure + builds + suite):
         print(f"the unchanged tree does not build or pass its tests; see {log}")
         return 2
 
     rows = []
-    for mutation in MUTATIONS:
+    for mutation in mutations:
         name = mutation[0]
         if args.only and name not in args.only:
+            continue
+        if not args.dos and IsWindowsFault(name) != args.windows:
             continue
         edits = [mutation[i:i + 3] for i in range(1, len(mutation), 3)]
         originals = {}
@@ -166,9 +251,9 @@ def main():
         try:
             if not applied:
                 rows.append((name, "NOT APPLIED", "a text to change is not found once in " + path))
-            elif Run(["cmake", "--build", build, "-j", str(args.jobs)], scratch, log) != 0:
+            elif any(Run(command, scratch, log) != 0 for command in builds):
                 rows.append((name, "caught", "the build fails"))
-            elif Run(ctest, scratch, log) != 0:
+            elif any(Run(command, scratch, log) != 0 for command in suite):
                 failed = FailedTests(log)
                 shown = ", ".join(failed[:3]) + (f" and {len(failed) - 3} more" if len(failed) > 3 else "")
                 rows.append((name, "caught", shown))

@@ -45,7 +45,10 @@ struct FileCalls {
   // read-only mark cannot be opened this way (error 5), whoever asks; nor
   // can anything but a regular file, which is not opened even for a moment:
   // where the system offers no way to make sure of that (Linux without
-  // /proc), error 5.
+  // /proc), error 5. A symbolic link is followed only when it belongs to
+  // the user running the program (error 5 otherwise). On Windows a file
+  // another program holds open without letting it be deleted is error 5
+  // too: it could not be replaced.
   int (*OpenExisting)(const std::string& path, OpenedFile& opened);
   // Opens one of the program's own files (the log, the configuration),
   // whose names someone else may have taken in a shared directory: never
@@ -62,7 +65,9 @@ struct FileCalls {
   // no one but this process has opened: whatever stands at the name, unless
   // it is a directory or a file with the read-only mark (error 5, nothing
   // changed), is removed first without being opened, then the file is
-  // created exclusively without following links.
+  // created exclusively without following links, open to its owner alone
+  // (POSIX: 0600, without the entries a directory's default access list
+  // gives it).
   int (*CreateFresh)(const std::string& path, OpenedFile& opened);
   // Error 5 unless path names nothing or a regular file without the
   // read-only mark (nor the hidden or system mark, where the system has
@@ -103,15 +108,17 @@ struct FileCalls {
 
   // Gives the open file fd (named name) the permission bits of the file
   // named model (and its owner, where the system allows), through the
-  // descriptor, and its access list where the system has them; when model
-  // does not exist, the bits a newly created file would have.
+  // descriptor, and its access list and extended attributes where the
+  // system has them, never wider on the way than either file; when model
+  // does not exist, what a newly created file would have.
   int (*MatchModeAndOwner)(int fd, const std::string& name, const std::string& model);
   // The same from the open file modelFd itself, never by name: the new file
   // takes the mode and owner of the very file whose bytes it holds. A
   // change the file system refuses is an error (that of the refused call)
   // only when the new file's mode or, for root, owner then differs from the
   // old one's: where every file has what the mount gives it (FAT), it does
-  // not.
+  // not. An extended attribute the new file cannot be given is error 5
+  // unless it has it with that value all the same.
   int (*MatchModeAndOwnerOf)(int fd, const std::string& name, int modelFd, const std::string& modelName);
   // Puts the finished file fd, named temporary and still open, in the place
   // of target in one atomic step that is on the disk when the call returns:

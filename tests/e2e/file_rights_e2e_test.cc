@@ -50,8 +50,8 @@ struct ListCase {
 };
 
 // The directory's owner (1234) gives the directory a default access list
-// that lets it in, and links WCTEXT.DAT to a root file it cannot read; the
-// new file must let 1234 in no more than the old one did.
+// that lets it in; the SysOp links WCTEXT.DAT there to a root file 1234
+// cannot read; the new file must let 1234 in no more than the old one did.
 TEST(FileRights, TheNewFileHasTheOldFilesAccessListNotTheDirectorysDefault) {
   if (geteuid() != 0) GTEST_SKIP() << "the other account is made by root";
   if (FindTool("setfacl").empty() || FindTool("getfacl").empty()) GTEST_SKIP() << "no setfacl (Debian: acl)";
@@ -80,7 +80,6 @@ TEST(FileRights, TheNewFileHasTheOldFilesAccessListNotTheDirectorysDefault) {
     const std::string oldList = AccessListOf(secret);
     ASSERT_EQ(chdir(dir.path().c_str()), 0);
     ASSERT_EQ(symlink(secret.c_str(), "WCTEXT.DAT"), 0);
-    ASSERT_EQ(lchown("WCTEXT.DAT", kOtherAccount, kOtherAccount), 0);
 
     const ProcessResult run = RunProgramHeadless(dir.path(), {"WCTEXT.DAT", "@0E@", "@07@"});
     EXPECT_EQ(run.exitCode, 0) << run.standardOutput.substr(0, 400);

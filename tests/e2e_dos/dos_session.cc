@@ -91,10 +91,13 @@ void WriteCaseBatch(const DosMachine& machine) {
   for (const DosCase& c : machine.cases) {
     lines.push_back("cd \\" + c.name);
     lines.push_back("cls");
+    lines.insert(lines.end(), c.before.begin(), c.before.end());
     std::string run = "C:\\ZEZERA21.EXE";
-    if (!c.arguments.empty()) run += " " + DoublePercents(c.arguments);
+    if (!c.arguments.empty()) run += ' ' + DoublePercents(c.arguments);
     if (!c.keysFile.empty()) run += " < " + c.keysFile;
     lines.push_back(run);
+    // Off at once, so no echoed line lands on the screen the program left.
+    if (!c.before.empty()) lines.push_back("@echo off");
     lines.push_back("call C:\\ERRLVL.BAT C:\\OUT\\" + c.name + ".RC");
     lines.push_back("C:\\SAVESCR.EXE C:\\OUT\\" + c.name + ".SCR");
   }
@@ -108,7 +111,7 @@ void RunDosBox(const DosMachine& machine) {
   const std::string conf = machine.root.path() + "/dosbox.conf";
   std::ofstream out(conf);
   out << "[sdl]\noutput=surface\n"
-      << "[dosbox]\nmachine=svga_s3\nmemsize=32\n"
+      << "[dosbox]\nmachine=svga_s3\nmemsize=" << machine.memSizeMb << "\n"
       << "[cpu]\ncore=auto\ncputype=" << machine.cpuType << "\ncycles=max\n"
       << "[mixer]\nnosound=true\n[speaker]\npcspeaker=false\n"
       << "[serial]\nserial1=disabled\nserial2=disabled\n"
@@ -286,3 +289,7 @@ void ExpectSameCells(const CapturedScreen& dos, const CapturedScreen& linuxScree
                   << ScreenPicture(dos) << "Linux:\n" << ScreenPicture(linuxScreen);
   }
 }
+
+void WriteDosExitCodeChain(const std::string& path) { WriteExitCodeChain(path); }
+
+std::optional<int> ReadDosExitCode(const std::string& path) { return ReadExitCode(path); }

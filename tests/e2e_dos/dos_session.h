@@ -33,6 +33,10 @@ struct DosCase {
   // than in tmux (then no screen to compare): for keys from a file, which a
   // terminal's program would not take as a PC keyboard's.
   bool linuxHeadless = false;
+  // Batch lines run after the cleared screen and before the program (ECHO
+  // ON, lines echoed, so the prompt stands lower); the batch file's ECHO is
+  // set off again after the program.
+  std::vector<std::string> before;
 };
 
 // What one build did in one case.
@@ -53,6 +57,7 @@ struct DosMachine {
   ScopedTempDir root;
   std::string driveC;
   std::string cpuType = "486_slow";  // DOSBox's cputype
+  int memSizeMb = 32;                 // DOSBox's memsize
   std::vector<DosCase> cases;
   DosMachine();
   ~DosMachine();  // read-only files made writable, so the directory can go
@@ -82,3 +87,9 @@ CapturedScreen ScreenFromVideoMemory(const std::string& cells);
 // the terminal back), the glyph alone, as the colours there are not the
 // program's.
 void ExpectSameCells(const CapturedScreen& dos, const CapturedScreen& linuxScreen);
+
+// The batch file that keeps the exit code of the program run before it in
+// the file it is called with (call ERRLVL.BAT C:\OUT\NAME.RC), and the code
+// read back from that file (empty when none was written).
+void WriteDosExitCodeChain(const std::string& path);
+std::optional<int> ReadDosExitCode(const std::string& path);

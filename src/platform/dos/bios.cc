@@ -32,6 +32,37 @@ std::uint16_t BiosReadKey() {
   return regs.x.ax;
 }
 
+void CountCtrlBreak() { _go32_want_ctrl_break(1); }
+
+bool BiosTakeBreakKey() {
+  // Ctrl-Break sets bit 7 of 0040:0071, puts a key word of 0 in the buffer
+  // and calls int 1Bh, whose handler (the C library's) counts it; Ctrl-C is
+  // a key with character 3. Under some DPMI hosts neither raises SIGINT, so
+  // the program looks for itself.
+  const unsigned char breakFlag = _farpeekb(_dos_ds, 0x471);
+  bool found = (breakFlag & 0x80) != 0;
+  if (_go32_was_ctrl_break_hit() != 0) found = true;
+  // The buffer: head and tail as offsets in segment 40h, within the bounds
+  // the AT BIOS keeps at 0040:0080 and 0040:0082 (before it, 1Eh to 3Eh).
+  unsigned start = _farpeekw(_dos_ds, 0x480);
+  unsigned end = _farpeekw(_dos_ds, 0x482);
+  if (start == 0 || end <= start || end > 0x100) {
+    start = 0x1E;
+    end = 0x3E;
+  }
+  const unsigned head = _farpeekw(_dos_ds, 0x41A);
+  const unsigned tail = _farpeekw(_dos_ds, 0x41C);
+  if (head < start || head >= end || tail < start || tail >= end) return found;
+  for (unsigned at = head; !found && at != tail; at = at + 2 >= end ? start : at + 2) {
+    const std::uint16_t word = _farpeekw(_dos_ds, 0x400 + at);
+    found = word == 0 || (word & 0xFF) == 3;
+  }
+  if (!found) return false;
+  _farpokeb(_dos_ds, 0x471, static_cast<unsigned char>(breakFlag & 0x7F));
+  _farpokew(_dos_ds, 0x41A, static_cast<std::uint16_t>(tail));
+  return true;
+}
+
 void BiosDiscardKeys() {
   for (int n = 0; n < 64 && BiosKeyWaiting(); ++n) BiosReadKey();
 }
@@ -43,6 +74,11 @@ int WaitForBiosKey(int timeoutMs, unsigned& breaksSeen) {
     if (breaks != breaksSeen) {
       breaksSeen = breaks;
       return kReadTimeout;
+    }
+    // A Ctrl-Break the C library counted leaves no key to read.
+    if (_go32_was_ctrl_break_hit() != 0) {
+      RaiseBreakSignal();
+      continue;
     }
     if (BiosKeyWaiting()) return PcKeyFromBiosWord(BiosReadKey());
     if (timeoutMs >= 0 && MonotonicMs() >= deadline) return kReadTimeout;

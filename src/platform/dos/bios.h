@@ -15,6 +15,20 @@ void BiosDiscardKeys();
 // time ran out or a break signal arrived since breaksSeen (brought up to
 // date).
 int WaitForBiosKey(int timeoutMs, unsigned& breaksSeen);
+// Whether the break key was typed since the last look: the BIOS's break
+// flag (Ctrl-Break), or a Ctrl-C or Ctrl-Break key anywhere in the BIOS's
+// keyboard buffer. A break found clears the flag and empties the buffer, as
+// the break discards what was typed ahead; a Ctrl-Break the C library
+// counted (CountCtrlBreak) is one too. Reads a few bytes of the BIOS's data
+// only, so it is cheap enough for long work.
+bool BiosTakeBreakKey();
+// Ctrl-Break counted by the C library's int 1Bh handler, for the two above
+// to find, rather than turned into a SIGINT that not every DPMI host
+// delivers.
+void CountCtrlBreak();
+// The break key so found: noted, and the break hook run, as the SIGINT
+// handler does (platform/dos/device_signals.cc).
+void RaiseBreakSignal();
 
 // The text screen: the mode, its columns and rows.
 struct BiosVideoState {
@@ -35,6 +49,9 @@ void BiosBell();
 // The clock's ticks since midnight, 18.2 a second (read from the BIOS's
 // data, which leaves its midnight flag to DOS).
 std::uint32_t BiosTicks();
+// The clock's ticks a wait of the given milliseconds takes so that it is
+// never shorter than asked, from whatever point of a tick it starts.
+std::uint64_t TicksCoveringMs(int milliseconds);
 
 // The text screen's memory at B800h: cells as character and attribute.
 void PutScreenCells(int offset, const std::uint16_t* cells, int count);

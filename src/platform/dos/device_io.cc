@@ -1,10 +1,9 @@
 // The device calls on DOS: DOS handles for standard input and output, the
-// BIOS clock's ticks for the time, the BIOS wait (int 15h, in microseconds)
-// for timed waits, and the BIOS keyboard when standard input is the console.
+// BIOS clock's ticks for the time and for timed waits, and the BIOS keyboard
+// when standard input is the console.
 // Text goes out as DOS text: each line feed as carriage return and line feed.
 #include "platform/device_io.h"
 
-#include <dos.h>
 #include <dpmi.h>
 
 #include <algorithm>
@@ -22,6 +21,15 @@ constexpr std::uint64_t kTicksPerDay = 0x1800B0;
 
 std::uint64_t gDaysPassed = 0;
 std::uint32_t gLastTicks = 0;
+
+// The clock's ticks since the program first asked, counting on past
+// midnight, when the BIOS's count starts again.
+std::uint64_t MonotonicTicks() {
+  const std::uint32_t ticks = BiosTicks();
+  if (ticks < gLastTicks) ++gDaysPassed;
+  gLastTicks = ticks;
+  return gDaysPassed * kTicksPerDay + ticks;
+}
 
 bool IsConsoleInput(int fd) {
   unsigned information = 0;
@@ -57,24 +65,29 @@ void WriteAllBytes(int fd, std::string_view bytes) { WriteDosText(fd, bytes, fal
 
 void WriteMessage(int fd, std::string_view bytes) { WriteDosText(fd, bytes, true); }
 
-std::uint64_t MonotonicMs() {
-  const std::uint32_t ticks = BiosTicks();
-  // The count starts again at midnight.
-  if (ticks < gLastTicks) ++gDaysPassed;
-  gLastTicks = ticks;
-  const std::uint64_t all = gDaysPassed * kTicksPerDay + ticks;
-  return all * 65536 * 1000 / 1193180;
-}
+std::uint64_t MonotonicMs() { return MonotonicTicks() * 65536 * 1000 / 1193180; }
 
 std::uint64_t CoarseMonotonicMs() { return MonotonicMs(); }
 
+std::uint64_t TicksCoveringMs(int milliseconds) {
+  if (milliseconds <= 0) return 0;
+  // Whole ticks (65536 / 1193180 s each) that hold the time, and one more:
+  // the wait starts somewhere inside a tick, whose rest may be nearly gone.
+  const std::uint64_t wanted = static_cast<std::uint64_t>(milliseconds) * 1193180;
+  return (wanted + 65536 * 1000 - 1) / (65536 * 1000) + 1;
+}
+
 void SleepWholeMs(int milliseconds) {
   if (milliseconds <= 0) return;
-  // The BIOS's wait is exact to the millisecond; where a system lacks it
-  // (or it returns early), the clock's ticks make up the rest.
-  const std::uint64_t end = MonotonicMs() + static_cast<std::uint64_t>(milliseconds);
-  delay(static_cast<unsigned>(milliseconds));
-  while (MonotonicMs() + 55 < end) __dpmi_yield();
+  // Timed by the clock's ticks alone, never by the BIOS's own wait (int 15h,
+  // function 86h, DJGPP's delay()): that one runs on the real-time clock's
+  // interrupt, and under DOSBox a second wait begun soon after another one
+  // ended can wait for an interrupt that never comes, so the program froze
+  // there; where the wait did return, it could return early, and a wait
+  // here is never shorter than asked.
+  const std::uint64_t end = MonotonicTicks() + TicksCoveringMs(milliseconds);
+  // Under a multitasker (Windows, OS/2, DOSEMU) the time goes to others.
+  while (MonotonicTicks() < end) __dpmi_yield();
 }
 
 int ReadKeyBytes(int fd, unsigned char* buffer, std::size_t size, int timeoutMs, unsigned& breaksSeen) {

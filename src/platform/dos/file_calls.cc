@@ -88,9 +88,20 @@ int RequireOwnFileOrNothing(const std::string& path) {
   return 0;
 }
 
+// A hidden or system file at the name, which the directory search does not
+// find: what takes the name anew (a new TARV.CFG, a new log) must not
+// replace or empty it; it is the SysOp's, as on Windows, whose own create
+// refuses such a file.
+bool HasHiddenOrSystemMark(const std::string& path) {
+  unsigned attributes = 0;
+  return DosGetAttributes(path, attributes) == 0 &&
+         (attributes & (kDosAttributeHidden | kDosAttributeSystem)) != 0;
+}
+
 int OwnFilePath(const std::string& path, std::string& target) {
   target = path;
-  return RequireOwnFileOrNothing(path);
+  if (const int refused = RequireOwnFileOrNothing(path)) return refused;
+  return HasHiddenOrSystemMark(path) ? kErrorAccessDenied : 0;
 }
 
 int CutAt(int fd, std::int64_t size) {
@@ -102,6 +113,7 @@ int CutAt(int fd, std::int64_t size) {
 
 int OpenOwn(const std::string& path, OwnFileUse use, OpenedFile& opened) {
   if (const int refused = RequireOwnFileOrNothing(path)) return refused;
+  if (use == OwnFileUse::kRewrite && HasHiddenOrSystemMark(path)) return kErrorAccessDenied;
   // A file only ever added to (the log) is shared with other runs that add
   // to it, each write going to its end.
   const unsigned mode = use == OwnFileUse::kReadWrite ? kDosReadWrite | kDosDenyWrite : kDosReadWrite;

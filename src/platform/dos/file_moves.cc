@@ -77,9 +77,9 @@ int DosReplace(int fd, const std::string& temporary, const std::string& target, 
   DosFlushAllBuffers();
   if (const int err = DosRename(temporary, target)) return err;
   NoteDiskStep(DiskStep::kRename, fd, temporary, target);
-  if (marks != 0) {
-    if (const int err = DosSetAttributes(target, marks | kDosAttributeArchive)) return err;
-  }
+  // Set always: a DOS that leaves the mark off a renamed file (DOSBox's
+  // drives do) would otherwise hide the new file from a backup by marks.
+  if (const int err = DosSetAttributes(target, marks | kDosAttributeArchive)) return err;
   // The directory's sector goes to the disk with DOS's buffers.
   DosFlushAllBuffers();
   NoteDiskStep(DiskStep::kDirectorySync, -1, std::string(), ".");

@@ -111,6 +111,10 @@ void DosVideoDevice::Cleared(const ScreenModel&) {
 
 void DosVideoDevice::Flush(const ScreenModel& screen) {
   if (finished_) return;
+  // The console flushes now and then during long work (a pass) and before
+  // every question; a break key typed meanwhile is taken here, so it stops
+  // the work at its next step as a SIGINT would.
+  if (BiosTakeBreakKey()) RaiseBreakSignal();
   if (!fullScreen_) {
     PlaceCursor(std::min(column_, kScreenColumns - 1), row_);
     return;

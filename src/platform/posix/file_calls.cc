@@ -14,7 +14,9 @@
 
 #include "platform/disk_steps.h"
 #include "platform/posix/dos_errors.h"
+#include "platform/posix/file_attributes.h"
 #include "platform/posix/posix_files.h"
+#include "platform/posix/user_links.h"
 
 std::string DirectoryOf(const std::string& path) {
   std::size_t slash = path.rfind('/');
@@ -221,12 +223,13 @@ int AcceptOpened(int fd, const std::string& path, OpenedFile& opened) {
 }
 
 int OpenExistingForWriting(const std::string& path, OpenedFile& opened) {
-  // The name is the user's, so a link there is followed; but what it leads
-  // to is only looked at, not opened (O_PATH reaches no driver and no FIFO),
-  // until it is known to be a regular file: opening a serial port that was
-  // swapped in, even for a moment, could drop a BBS node's modem line.
-  int probe = OpenRetrying(path, O_PATH);
-  if (probe < 0) return DosErrorOfPath(errno, path);
+  // The name is the user's, so a link of the user's own there is followed
+  // (one of another account's is refused); but what it leads to is only
+  // looked at, not opened (O_PATH reaches no driver and no FIFO), until it
+  // is known to be a regular file: opening a serial port that was swapped
+  // in, even for a moment, could drop a BBS node's modem line.
+  int probe = -1;
+  if (const int err = LookThroughOwnLinks(path, probe)) return err;
   struct stat seen;
   if (fstat(probe, &seen) != 0) {
     int err = errno;
@@ -393,6 +396,16 @@ int CreateFreshFile(const std::string& path, OpenedFile& opened) {
         int err = errno;
         close(fd);
         return DosErrorOfPath(err, path);
+      }
+      // A directory's default list gives the new file its entries, held
+      // back only by the mode's 0600 until a wider mode lets them through:
+      // they go before anything is written. A file that cannot lose them
+      // goes again.
+      if (const int err = TakeOffInheritedList(fd, path)) {
+        close(fd);
+        RemoveIfStillThereAtStop(path.c_str(), FileIdentity{static_cast<std::uint64_t>(st.st_dev),
+                                                            static_cast<std::uint64_t>(st.st_ino)});
+        return err;
       }
       opened = OpenedFile{fd, static_cast<std::int64_t>(st.st_size)};
       return 0;

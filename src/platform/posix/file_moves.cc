@@ -1,5 +1,5 @@
-// The atomic replacement on POSIX systems, and the mode and owner a
-// replacing file takes from the one it replaces.
+// The atomic replacement on POSIX systems, and the mode, owner, access list
+// and extended attributes a replacing file takes from the one it replaces.
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/stat.h>
@@ -8,57 +8,12 @@
 #include <cerrno>
 
 #include "platform/disk_steps.h"
-
-#ifdef TARV_HAVE_ACL
-#include <acl/libacl.h>
-#include <sys/acl.h>
-#endif
-
 #include "platform/error_numbers.h"
 #include "platform/posix/dos_errors.h"
+#include "platform/posix/file_attributes.h"
 #include "platform/posix/posix_files.h"
 
 namespace {
-
-// The old file's access list as it was read: the list, or the error that
-// came instead.
-struct OldList {
-#ifdef TARV_HAVE_ACL
-  acl_t list = nullptr;
-#endif
-  int err = 0;
-};
-
-OldList ListOfFile(int modelFd) {
-  OldList old;
-#ifdef TARV_HAVE_ACL
-  old.list = acl_get_fd(modelFd);
-  if (old.list == nullptr) old.err = errno;
-#else
-  (void)modelFd;
-#endif
-  return old;
-}
-
-OldList ListOfName(const std::string& model) {
-  OldList old;
-#ifdef TARV_HAVE_ACL
-  old.list = acl_get_file(model.c_str(), ACL_TYPE_ACCESS);
-  if (old.list == nullptr) old.err = errno;
-#else
-  (void)model;
-#endif
-  return old;
-}
-
-void FreeList(OldList& old) {
-#ifdef TARV_HAVE_ACL
-  if (old.list != nullptr) acl_free(old.list);
-  old.list = nullptr;
-#else
-  (void)old;
-#endif
-}
 
 bool SameFile(const struct stat& a, const struct stat& b) {
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
@@ -70,69 +25,44 @@ bool SameFile(const struct stat& a, const struct stat& b) {
 // mode and owner the new file ends up with (see GiveModeAndOwner).
 bool KeepsNoModes(int err) { return err == ENOSYS || err == EOPNOTSUPP || err == ENOTSUP || err == EPERM; }
 
-#ifdef TARV_HAVE_ACL
-// Whether the file has an access list beyond its mode bits; a file system
-// without access lists has none.
-bool HasExtendedList(int fd) { return acl_extended_fd(fd) == 1; }
-
-// Gives the new file the access list of the old one (a list no wider than
-// the mode when the old file has none), so that one the directory's default
-// list gave it lets no one in whom the old file kept out. err is the call
-// refused, 0 when the new file's list is the old one's.
-int GiveAccessList(int fd, const struct stat& old, const OldList& oldList, int& err) {
-  err = 0;
-  acl_t model = oldList.list;
-  acl_t fromMode = nullptr;
-  if (model == nullptr) {
-    if (oldList.err != ENOTSUP && oldList.err != ENOSYS) return err = oldList.err, -1;
-    // The old file's file system keeps no lists: the mode is all it had.
-    model = fromMode = acl_from_mode(old.st_mode);
-    if (model == nullptr) return err = errno, -1;
-  }
-  const bool modelPlain = acl_equiv_mode(model, nullptr) == 0;
-  const int set = acl_set_fd(fd, model);
-  if (set != 0) err = errno;
-  if (fromMode != nullptr) acl_free(fromMode);
-  if (set == 0) return 0;
-  // A list that cannot be set where neither file has one beyond its mode
-  // leaves the mode to say it all.
-  if (modelPlain && !HasExtendedList(fd) && (err == ENOTSUP || err == ENOSYS || err == EPERM)) {
-    err = 0;
-    return 0;
-  }
-  return -1;
-}
-#endif
-
-// The new file takes the old one's owner, mode and access list. Where a
+// The new file takes the old one's owner, extended attributes, access list
+// and mode, in an order that never lets anyone in whom the old file kept
+// out: it starts as its owner's alone (0600, the directory's inherited list
+// taken off when it was made); the owner comes first, as a change of owner
+// may clear set-id bits and drops some attributes; then the attributes;
+// then the access list, which sets the permission bits with it in one step;
+// the mode last, which then changes only the set-id and sticky bits. Where a
 // change is refused the new file may still end up right (FAT gives every
 // file the same mode and owner); if not, it would be narrower or wider than
 // the old one, and the refused call's error stops the replacement. The
 // owner counts only for root: another account cannot give a file away, and
 // its new file is its own, as with any editor's.
-int GiveModeAndOwner(int fd, const std::string& name, const struct stat& old, const OldList& list) {
+int GiveModeAndOwner(int fd, const std::string& name, const struct stat& old, const OldAttributes& attributes) {
   int refused = 0;
-  // Owner first: a change of owner may clear mode bits that chmod then sets.
   if (fchown(fd, old.st_uid, old.st_gid) != 0) {
     if (!KeepsNoModes(errno)) return DosErrorOfPath(errno, name);
     refused = errno;
   }
+  if (const int err = GiveAttributes(fd, name, attributes)) return err;
+  if (const int err = GiveAccessList(fd, name, attributes)) return err;
   if (fchmod(fd, old.st_mode & 07777) != 0) {
     if (!KeepsNoModes(errno)) return DosErrorOfPath(errno, name);
     if (refused == 0) refused = errno;
   }
-#ifdef TARV_HAVE_ACL
-  int listErr = 0;
-  if (GiveAccessList(fd, old, list, listErr) != 0) return DosErrorOfPath(listErr, name);
-#else
-  (void)list;
-#endif
   struct stat now;
   if (fstat(fd, &now) != 0) return DosErrorOfPath(errno, name);
   const bool modeRight = (now.st_mode & 07777) == (old.st_mode & 07777);
   const bool ownerRight = geteuid() != 0 || (now.st_uid == old.st_uid && now.st_gid == old.st_gid);
   if (modeRight && ownerRight) return 0;
   return DosErrorOfPath(refused != 0 ? refused : EPERM, name);
+}
+
+int MatchTheOpenFile(int fd, const std::string& name, int modelFd, const std::string& modelName) {
+  struct stat old;
+  if (fstat(modelFd, &old) != 0) return DosErrorOfPath(errno, modelName);
+  OldAttributes attributes;
+  if (const int err = ReadAttributes(modelFd, modelName, attributes)) return err;
+  return GiveModeAndOwner(fd, name, old, attributes);
 }
 
 }  // namespace
@@ -142,32 +72,41 @@ int PosixMatchModeAndOwnerOf(int fd, const std::string& name, int modelFd, const
   // The very file whose bytes were read, through its descriptor: whatever
   // its name holds by now (another file renamed over it, a link to a file
   // only root may read) gives the new file nothing.
-  struct stat old;
-  if (fstat(modelFd, &old) != 0) return DosErrorOfPath(errno, modelName);
-  OldList list = ListOfFile(modelFd);
-  const int err = GiveModeAndOwner(fd, name, old, list);
-  FreeList(list);
-  return err;
+  return MatchTheOpenFile(fd, name, modelFd, modelName);
 }
 
 int PosixMatchModeAndOwner(int fd, const std::string& name, const std::string& model) {
   if (fd < 0) return kErrorFileNotOpen;
-  struct stat old;
   // Not through a link: the caller has made sure the name holds a regular
-  // file of its own (or nothing).
-  if (lstat(model.c_str(), &old) == 0) {
-    if (!S_ISREG(old.st_mode)) return kErrorAccessDenied;
-    // The list is read by name; it must be the list of the file looked at.
-    OldList list = ListOfName(model);
-    struct stat after;
-    const bool same = lstat(model.c_str(), &after) == 0 && SameFile(old, after);
-    const int err = same ? GiveModeAndOwner(fd, name, old, list) : kErrorAccessDenied;
-    FreeList(list);
+  // file of its own (or nothing). Only a look is taken at what is there
+  // (no driver or FIFO reached), and the regular file looked at is opened
+  // through that look, to read its attributes from the very file.
+  int probe;
+  do {
+    probe = open(model.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+  } while (probe < 0 && errno == EINTR);
+  if (probe >= 0) {
+    struct stat seen;
+    if (fstat(probe, &seen) != 0 || !S_ISREG(seen.st_mode)) {
+      close(probe);
+      return kErrorAccessDenied;
+    }
+    const int modelFd = ReopenRegularFile(probe, O_RDONLY | O_NONBLOCK);
+    const int openErr = errno;
+    close(probe);
+    if (modelFd < 0) return DosErrorOfPath(openErr, model);
+    const int err = MatchTheOpenFile(fd, name, modelFd, model);
+    close(modelFd);
     return err;
   }
+  if (errno == ELOOP) return kErrorAccessDenied;
   if (errno != ENOENT) return DosErrorOfPath(errno, model);
+  // A file that replaces nothing is made as any new file there would be.
   const mode_t mask = umask(0);
   umask(mask);
+  bool given = false;
+  if (const int err = GiveDirectoryDefault(fd, name, 0666, given)) return err;
+  if (given) return 0;
   if (fchmod(fd, 0666 & ~mask) != 0 && !KeepsNoModes(errno)) return DosErrorOfPath(errno, name);
   return 0;
 }

@@ -206,6 +206,19 @@ int OpenExistingForWriting(const std::string& path, OpenedFile& opened) {
   HANDLE handle = CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE, kShareMode, nullptr,
                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return LastError();
+  // The replacement at the end needs the right to delete the file: a
+  // program that holds it open without letting it be deleted refuses that
+  // right, and is found now, before the pass, rather than by the
+  // replacement after a whole pass. The very file opened is asked, through
+  // its handle, and the right is given back at once, so that programs
+  // reading the file meanwhile (a BBS node) are not kept out by it.
+  HANDLE deleting = ReOpenFile(handle, DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, 0);
+  if (deleting == INVALID_HANDLE_VALUE) {
+    const int err = LastError();
+    CloseHandle(handle);
+    return err;
+  }
+  CloseHandle(deleting);
   return AcceptOpened(handle, opened);
 }
 

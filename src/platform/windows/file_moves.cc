@@ -82,7 +82,16 @@ int WindowsReplace(int fd, const std::string& temporary, const std::string& targ
   // moment, never missing. The write-through is this system's sync of the
   // folder.
   const DWORD how = MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH;
-  if (!MoveFileExW(source.c_str(), destination.c_str(), how)) return LastError();
+  if (!MoveFileExW(source.c_str(), destination.c_str(), how)) {
+    // The prompt file is whole, and the temporary file would only fill the
+    // disk: it goes when its handle closes, as the run ends (where it cannot
+    // be marked so, it stays, as it did before; the stop is the rename's).
+    const int err = LastError();
+    FILE_DISPOSITION_INFO disposition{};
+    disposition.DeleteFile = TRUE;
+    SetFileInformationByHandle(HandleOf(fd), FileDispositionInfo, &disposition, sizeof disposition);
+    return err;
+  }
   NoteDiskStep(DiskStep::kRename, fd, temporary, target);
   if ((how & MOVEFILE_WRITE_THROUGH) != 0) {
     NoteDiskStep(DiskStep::kDirectorySync, -1, std::string(), FolderOf(target));
