@@ -3,9 +3,11 @@
 # running. The toolchain's prefix (the directory holding
 # bin/i586-pc-msdosdjgpp-g++) comes from TARV_DJGPP_PREFIX, as a cache
 # variable or from the environment; without it the compiler is looked for
-# on the PATH, then in the cache that the toolchain bundle's build.sh fills
-# (~/.cache/tarv-pro/dos-toolchain-*/inst). CTest runs the cross-built tests
-# in DOSBox through cmake/dosbox-run.
+# on the PATH, then in the cache that .ci/run fills with the repository's
+# recipe, third_party/dos-toolchain/build.sh
+# (a finished one in ${XDG_CACHE_HOME:-~/.cache}/tarv-pro/dos-toolchain-*,
+# its inst directory). CTest runs the cross-built tests in DOSBox through
+# cmake/dosbox-run.
 set(CMAKE_SYSTEM_NAME DOS)
 set(CMAKE_SYSTEM_PROCESSOR i586)
 set(TARV_DJGPP_TARGET i586-pc-msdosdjgpp)
@@ -19,16 +21,23 @@ if(NOT TARV_DJGPP_PREFIX)
     get_filename_component(tarv_djgpp_bin "${tarv_djgpp_gxx}" DIRECTORY)
     get_filename_component(TARV_DJGPP_PREFIX "${tarv_djgpp_bin}" DIRECTORY)
   else()
-    file(GLOB tarv_djgpp_cached "$ENV{HOME}/.cache/tarv-pro/dos-toolchain-*/inst")
-    if(tarv_djgpp_cached)
-      list(GET tarv_djgpp_cached 0 TARV_DJGPP_PREFIX)
+    # Only a finished build: .ci/run stamps it at its success.
+    set(tarv_djgpp_cache "$ENV{HOME}/.cache")
+    if(DEFINED ENV{XDG_CACHE_HOME})
+      set(tarv_djgpp_cache "$ENV{XDG_CACHE_HOME}")
+    endif()
+    file(GLOB tarv_djgpp_stamps "${tarv_djgpp_cache}/tarv-pro/dos-toolchain-*/built.stamp")
+    if(tarv_djgpp_stamps)
+      list(GET tarv_djgpp_stamps 0 tarv_djgpp_stamp)
+      get_filename_component(tarv_djgpp_dir "${tarv_djgpp_stamp}" DIRECTORY)
+      set(TARV_DJGPP_PREFIX "${tarv_djgpp_dir}/inst")
     endif()
   endif()
 endif()
 set(TARV_DJGPP_PREFIX "${TARV_DJGPP_PREFIX}" CACHE PATH "The DJGPP toolchain's prefix (holds bin/${TARV_DJGPP_TARGET}-g++)")
 if(NOT EXISTS "${TARV_DJGPP_PREFIX}/bin/${TARV_DJGPP_TARGET}-g++")
   message(FATAL_ERROR "No DJGPP compiler at TARV_DJGPP_PREFIX=${TARV_DJGPP_PREFIX}: build the toolchain "
-                      "(the DOS toolchain bundle's build.sh) and name its inst directory")
+                      "(third_party/dos-toolchain/build.sh PREFIX) and name its PREFIX")
 endif()
 
 set(CMAKE_C_COMPILER ${TARV_DJGPP_PREFIX}/bin/${TARV_DJGPP_TARGET}-gcc)

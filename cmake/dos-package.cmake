@@ -5,7 +5,7 @@
 # zip's top, as DOS programs come, ready to be copied beside the BBS.
 find_program(TARV_ICONV iconv REQUIRED)
 find_program(TARV_GROFF groff REQUIRED)
-# The DPMI host: the one the toolchain bundle builds beside its compiler
+# The DPMI host: the one the toolchain recipe builds beside its compiler
 # (inst/HDPMI32.EXE beside inst/bin), unless another is named.
 get_filename_component(dos_toolchain_dir "${CMAKE_CXX_COMPILER}" DIRECTORY)
 get_filename_component(dos_toolchain_dir "${dos_toolchain_dir}" DIRECTORY)
