@@ -44,10 +44,14 @@ bool HoldsWholeAt(const char* text, std::size_t count, std::size_t start, std::s
   return MatchedAt(text, count, start, symbol1) == symbol1.size();
 }
 
-void Overwrite(char* text, std::string_view symbol1, std::string_view symbol2) {
+void Overwrite(char* text, const SymbolSearch& search) {
   // As much of symbol2 as it supplies; a shorter symbol2 leaves the text's
-  // own characters after its end.
-  for (std::size_t k = 0; k < symbol1.size() && k < symbol2.size(); ++k) text[k] = symbol2[k];
+  // own characters after its end. A colour code's four in one store.
+  if (search.overwritten == 4) {
+    std::memcpy(text, search.symbol2.data(), 4);
+    return;
+  }
+  for (std::size_t k = 0; k < search.overwritten; ++k) text[k] = search.symbol2[k];
 }
 
 // The scan, step by step, from from, where it has nothing matched, until it
@@ -62,7 +66,7 @@ std::size_t ScanUntil(char* text, std::size_t count, std::size_t from, std::size
   while (i < target) {
     const std::size_t matched = MatchedAt(text, count, i, symbol1);
     if (matched == symbol1.size()) {
-      Overwrite(text + i, symbol1, search.symbol2);
+      Overwrite(text + i, search);
       i += matched;
     } else {
       i += matched <= 1 ? 1 : matched + 1;
@@ -84,11 +88,18 @@ struct Replacer {
 
   void AtWhole(std::size_t start) {
     if (start < done) return;
+    // Mostly the scan comes there with nothing matched at once: right after
+    // a replacement, or after a character none of symbol 1's (a blank).
+    if (start == done || !search.inSymbol[static_cast<std::uint8_t>(text[start - 1])]) {
+      Overwrite(text + start, search);
+      done = start + search.symbol1.size();
+      return;
+    }
     std::size_t from = start;
     while (from > done && search.inSymbol[static_cast<std::uint8_t>(text[from - 1])]) --from;
     done = ScanUntil(text, count, from, start, search);
     if (done == start) {
-      Overwrite(text + start, search.symbol1, search.symbol2);
+      Overwrite(text + start, search);
       done = start + search.symbol1.size();
     }
   }
@@ -125,28 +136,55 @@ struct RecordsTaker {
   unsigned char* records;
   std::size_t size;
   const SymbolSearch& search;
-  std::size_t record = SIZE_MAX;  // the record whose scan is under way
-  std::size_t done = 0;           // and where it has nothing matched
+  // The record whose scan is under way: where it starts and ends in the
+  // run, its text's searched bytes, and where its scan has nothing matched.
+  std::size_t recordStart = 0;
+  std::size_t recordEnd = 0;
+  std::size_t count = 0;
+  std::size_t done = 0;
 
+  // The starts come in order, so the record is worked out once per record
+  // it changes at. The figures are kept in locals while the text is
+  // written, which the compiler must otherwise assume could change them.
   [[gnu::noinline]] void Take(std::size_t from, std::uint32_t starts) {
+    const std::size_t length = search.symbol1.size();
+    const bool comparesAll = search.siftComparesAll;
+    const bool* const inSymbol = search.inSymbol;
+    // A colour code's replacement, stored as one word.
+    const bool fourBytes = search.overwritten == 4;
+    std::uint32_t replacement = 0;
+    if (fourBytes) std::memcpy(&replacement, search.symbol2.data(), 4);
+    std::size_t first = recordStart;
+    std::size_t end = recordEnd;
+    std::size_t searched = count;
+    std::size_t scanned = done;
     for (; starts != 0; starts &= starts - 1) {
       const std::size_t at = from + static_cast<std::size_t>(std::countr_zero(starts));
-      const std::size_t index = at / kPromptRecordSize;
-      const std::size_t offset = at - index * kPromptRecordSize;
-      if (offset == 0) continue;
-      unsigned char* first = records + index * kPromptRecordSize;
-      const std::size_t count = SearchedInRecord(first, size - index * kPromptRecordSize);
-      const std::size_t start = offset - 1;
-      char* text = reinterpret_cast<char*>(first + 1);
-      if (start + search.symbol1.size() > count || !HoldsWholeAt(text, count, start, search.symbol1)) continue;
-      if (index != record) {
-        record = index;
-        done = 0;
+      if (at >= end) {
+        first = at / kPromptRecordSize * kPromptRecordSize;
+        end = first + kPromptRecordSize;
+        searched = SearchedInRecord(records + first, size - first);
+        scanned = 0;
       }
-      Replacer replacer{text, count, search, done};
+      // A start on the length byte is none, nor one reaching past the text.
+      const std::size_t start = at - first - 1;
+      if (at == first || start + length > searched) continue;
+      char* text = reinterpret_cast<char*>(records + first + 1);
+      if (!comparesAll && !HoldsWholeAt(text, searched, start, search.symbol1)) continue;
+      if (start >= scanned && fourBytes &&
+          (start == scanned || !inSymbol[static_cast<std::uint8_t>(text[start - 1])])) {
+        std::memcpy(text + start, &replacement, 4);
+        scanned = start + length;
+        continue;
+      }
+      Replacer replacer{text, searched, search, scanned};
       replacer.AtWhole(start);
-      done = replacer.done;
+      scanned = replacer.done;
     }
+    recordStart = first;
+    recordEnd = end;
+    count = searched;
+    done = scanned;
   }
 };
 
@@ -249,13 +287,16 @@ template <typename Taker>
 bool Sift(Taker& taker, const SymbolSearch& search, const char* sifted, std::size_t lastStart) {
 #ifdef TARV_SIFT
 #ifdef TARV_WIDE_SIFT
-  if (search.wide) {
+  if (search.sift == SiftKind::kThirtyTwo) {
     SiftStartsWide(taker, search, sifted, lastStart);
     return true;
   }
 #endif
-  SiftStarts(taker, search, sifted, lastStart);
-  return true;
+  if (search.sift == SiftKind::kSixteen) {
+    SiftStarts(taker, search, sifted, lastStart);
+    return true;
+  }
+  return false;
 #else
   (void)taker;
   (void)search;
@@ -265,14 +306,35 @@ bool Sift(Taker& taker, const SymbolSearch& search, const char* sifted, std::siz
 #endif
 }
 
+// Without vector instructions the text is stepped over by the byte at the
+// last place of symbol 1's span: a byte that is none of symbol 1's
+// characters lets it move past it whole, one that is lets it move only as
+// far as that character's last place in symbol 1 before its end, and at its
+// last character the text there is compared whole. No whole occurrence is
+// stepped over, and they are found in order; the steps read bytes only at
+// or after the replacer's done, which replacements have not changed.
+void StepOverText(Replacer& replacer, const char* sifted) {
+  const SymbolSearch& search = replacer.search;
+  const std::size_t length = search.symbol1.size();
+  const std::size_t count = replacer.count;
+  std::size_t last = length - 1;
+  while (last < count) {
+    const std::size_t stride = search.stride[static_cast<std::uint8_t>(sifted[last])];
+    if (stride != 0) {
+      last += stride;
+      continue;
+    }
+    const std::size_t start = last + 1 - length;
+    if (HoldsWholeAt(replacer.text, count, start, search.symbol1)) replacer.AtWhole(start);
+    last += search.strideAfterLast;
+  }
+}
+
 void FindWholeOccurrences(Replacer& replacer, const char* sifted) {
-  const std::string_view symbol1 = replacer.search.symbol1;
-  const std::size_t lastStart = replacer.count - symbol1.size();
+  const std::size_t lastStart = replacer.count - replacer.search.symbol1.size();
   TextTaker taker{replacer};
   if (Sift(taker, replacer.search, sifted, lastStart)) return;
-  for (std::size_t start = 0; start <= lastStart; ++start) {
-    if (HoldsWholeAt(replacer.text, replacer.count, start, symbol1)) replacer.AtWhole(start);
-  }
+  StepOverText(replacer, sifted);
 }
 
 }  // namespace
@@ -299,13 +361,27 @@ SymbolSearch PrepareSymbolSearch(std::string_view symbol1, std::string_view symb
     std::memset(search.siftBytes[j][0], ch, sizeof search.siftBytes[j][0]);
     std::memset(search.siftBytes[j][1], capital ? ch + ('a' - 'A') : ch, sizeof search.siftBytes[j][1]);
   }
-#ifdef TARV_WIDE_SIFT
-  search.wide = __builtin_cpu_supports("avx2");
+#ifdef TARV_SIFT
+  search.sift = SiftKind::kSixteen;
 #endif
+#ifdef TARV_WIDE_SIFT
+  if (__builtin_cpu_supports("avx2")) search.sift = SiftKind::kThirtyTwo;
+#endif
+  search.siftComparesAll = length <= kSiftedCharacters;
+  search.overwritten = std::min(length, symbol2.size());
+  // The step from a byte equal to symbol 1's character at k, the last such
+  // k before its end, is length - 1 - k; from one none of them, length.
+  const std::string_view head = symbol1.substr(0, length - 1);
   for (int byte = 0; byte < 256; ++byte) {
-    search.inSymbol[byte] = symbol1.find(static_cast<char>(ComparisonCharacter(static_cast<char>(byte)))) !=
-                            std::string_view::npos;
+    const char compared = static_cast<char>(ComparisonCharacter(static_cast<char>(byte)));
+    search.inSymbol[byte] = symbol1.find(compared) != std::string_view::npos;
+    const std::size_t k = head.rfind(compared);
+    const std::size_t stride = k == std::string_view::npos ? length : length - 1 - k;
+    search.stride[byte] =
+        compared == symbol1[length - 1] ? 0 : static_cast<unsigned char>(std::min<std::size_t>(stride, 255));
   }
+  const std::size_t k = head.rfind(symbol1[length - 1]);
+  search.strideAfterLast = k == std::string_view::npos ? length : length - 1 - k;
   return search;
 }
 

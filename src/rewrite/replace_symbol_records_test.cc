@@ -60,15 +60,15 @@ TEST(ReplaceSymbolInRecords, ChangesEveryRecordAsTheRecordByRecordPassDid) {
     const std::string expected = FileAsBefore(records, symbol1, symbol2);
     const std::string room = draw(kReadableBeyondText);
     SymbolSearch search = PrepareSymbolSearch(symbol1, symbol2);
-    const bool hasWide = search.wide;
-    for (const bool wide : {false, true}) {
-      if (wide && !hasWide) continue;
-      search.wide = wide;
+    const SiftKind best = search.sift;
+    for (const SiftKind kind : {SiftKind::kByteByByte, SiftKind::kSixteen, SiftKind::kThirtyTwo}) {
+      if (kind > best) continue;
+      search.sift = kind;
       std::string padded = records + room;
       ReplaceSymbolInRecords(reinterpret_cast<unsigned char*>(padded.data()), records.size(), search);
       ASSERT_EQ(padded.substr(records.size()), room) << "the room behind the run was written";
       ASSERT_EQ(WithLengthBytesCut(padded.substr(0, records.size())), expected)
-          << (wide ? "wide" : "narrow") << " sift, " << size << " bytes, symbol 1 \"" << symbol1
+          << SiftName(kind) << " sift, " << size << " bytes, symbol 1 \"" << symbol1
           << "\", symbol 2 \"" << symbol2 << "\", round " << round;
     }
   }
