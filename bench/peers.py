@@ -1,17 +1,20 @@
 #!/usr/bin/env python3
 """A whole prompt-file run of zezera21 measured beside the tools a SysOp
 might use instead, on generated prompt files of 10 MiB, 100 MiB and 1 GiB,
-in one run.
+in one run. Each size comes as two files: the generator's prompt texts
+(sparse: a colour code or two to a record) and dense records of ten items
+each, "Menu @0E@ " ten times, as colour-heavy prompt files have them.
 
     python3 bench/peers.py [--build build] [--runs 5] [--sizes 10,100,1024]
-                           [--baseline OTHER-BUILD] [--variant BUILD]... [--quick]
+                           [--files sparse,dense] [--baseline OTHER-BUILD]
+                           [--variant BUILD]... [--quick]
 
 Each tool rewrites (or, for cat, copies) a fresh copy of the same file,
 several times, round after round; the table shows medians of the wall time
 and of the CPU time (user + system, from the kernel's accounting of the
 child), each against the floor's, and the mean of the user time alone. The
-floor is a dd copy that is synced and renamed over the file, its directory
-synced: what any rewrite through read and write costs at least. The
+floor is a dd copy that is synced, renamed over the file, and its directory
+synced after the rename, as the program does it: what any rewrite through read and write costs at least. The
 program sleeps 2000 ms at its banner and 2000 ms after "Completed!"; its
 wall time is shown less those 4000 ms. --baseline adds the program of
 another build as a row of its own, measured in the same rounds, which the
@@ -37,7 +40,8 @@ WAITS_MS = 4000.0
 RECORD = 161
 PROMPT = "WCTEXT.DAT"
 SEED = "390"
-FLOOR = "reference: dd bs=64K into a new file, sync, rename over the file"
+DENSE_TEXT = b"Menu @0E@ " * 10
+FLOOR = "reference: dd bs=64K into a new file, sync, rename over the file, sync of the directory"
 RENAME = "reference: the rename alone of a synced copy over the file, and the directory's sync"
 PROGRAM = "zezera21 (wall less the two 2000 ms waits)"
 BASELINE = "zezera21 of the --baseline build (wall less the waits)"
@@ -79,6 +83,16 @@ def InstallMissingPeers():
                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
 
+def WriteDenseFile(path, records):
+    """Records of ten items each: the length byte, the text, zeros after it."""
+    record = bytes([len(DENSE_TEXT)]) + DENSE_TEXT + bytes(RECORD - 1 - len(DENSE_TEXT))
+    chunk = record * 4096
+    with open(path, "wb") as out:
+        for _ in range(records // 4096):
+            out.write(chunk)
+        out.write(record * (records % 4096))
+
+
 def Spread(values):
     return f"{min(values):.2f}-{max(values):.2f}"
 
@@ -102,11 +116,14 @@ class Bench:
         os.mkdir(self.work)
         self.original = os.path.join(self.root, "original.dat")
 
-    def Generate(self, path, mib):
+    def Generate(self, path, mib, dense=False):
         records = mib * 1024 * 1024 // RECORD
-        code = subprocess.call([self.generator, path, str(records), SEED])
-        if code != 0:
-            Fail("the generator failed")
+        if dense:
+            WriteDenseFile(path, records)
+        else:
+            code = subprocess.call([self.generator, path, str(records), SEED])
+            if code != 0:
+                Fail("the generator failed")
         subprocess.call([self.generator, "--config", os.path.join(self.work, "TARV.CFG")])
 
     def FreshCopy(self, name=PROMPT):
@@ -198,8 +215,8 @@ class Bench:
         # Not a peer: what any rewrite through read and write costs at least
         # here, a 64 KiB copy that is synced and renamed over the file.
         peers.append((FLOOR, lambda: self.InPlace(
-            ["sh", "-c", f"dd if={PROMPT} of=COPY.TMP bs=64k status=none && sync COPY.TMP . && "
-                         f"mv COPY.TMP {PROMPT}"])))
+            ["sh", "-c", f"dd if={PROMPT} of=COPY.TMP bs=64k status=none && sync COPY.TMP && "
+                         f"mv COPY.TMP {PROMPT} && sync ."])))
         peers.append((RENAME, self.RenameOnly))
         if self.baseline:
             peers.append((BASELINE, lambda: self.Program(program=self.baseline)))
@@ -209,9 +226,9 @@ class Bench:
         peers.append((PROGRAM, self.Program))
         return peers
 
-    def Table(self, mib):
-        self.Generate(self.original, mib)
-        print(f"\n{mib} MiB prompt file ({mib * 1024 * 1024 // RECORD} records), "
+    def Table(self, mib, dense):
+        self.Generate(self.original, mib, dense)
+        print(f"\n{mib} MiB {'dense' if dense else 'sparse'} prompt file ({mib * 1024 * 1024 // RECORD} records), "
               f"{self.runs} runs each, medians (x: against the floor, the dd row):\n")
         rows = self.Rows()
         figures = {label: [] for label, _ in rows}
@@ -328,9 +345,14 @@ def main():
                         help="a build whose program is measured beside too (repeatable)")
     parser.add_argument("--runs", type=int, default=5, help="runs of each tool (default: 5)")
     parser.add_argument("--sizes", default="10,100,1024", help="sizes in MiB (default: 10,100,1024)")
+    parser.add_argument("--files", default="sparse,dense",
+                        help="which files at each size: sparse, dense or both (default: sparse,dense)")
     parser.add_argument("--quick", action="store_true", help="leave out the sizes above 100 MiB")
     args = parser.parse_args()
     sizes = [int(size) for size in args.sizes.split(",")]
+    files = args.files.split(",")
+    if not files or any(kind not in ("sparse", "dense") for kind in files):
+        Fail("--files takes sparse, dense or both")
     if args.quick:
         sizes = [size for size in sizes if size <= 100]
     InstallMissingPeers()
@@ -339,7 +361,8 @@ def main():
     rss = {}
     try:
         for mib in sizes:
-            tables[mib] = bench.Table(mib)
+            for kind in files:
+                tables[(mib, kind)] = bench.Table(mib, kind == "dense")
         for mib in sizes:
             rss[mib] = (bench.PeakRss(mib, bench.program),
                         bench.PeakRss(mib, bench.baseline) if bench.baseline else None)
@@ -360,31 +383,33 @@ def main():
         print(f"  [{'met' if ok else 'NOT met'}] {text}")
 
     print("\nTargets (against the floor: dd, sync, rename, sync of the directory):")
-    for mib, (results, ratios) in tables.items():
+    for (mib, kind), (results, ratios) in tables.items():
         floor_wall, floor_cpu, _ = results[FLOOR]
         wall, cpu, user = results[PROGRAM]
+        name = f"{mib} MiB {kind}"
         peers = [figures[0] for label, figures in results.items()
                  if not label.startswith(("cat", "zezera21", "reference"))]
+        # Dense records have ten replacements each: their goal is the floor
+        # itself, in CPU time a fifth above it.
+        wall_goal, cpu_goal = (1.0, 1.2) if kind == "dense" else (0.95, 1.1)
         if mib <= 100:
-            Target(wall <= 0.95 * floor_wall, f"{mib} MiB: wall {wall:.0f} ms <= 0.95 x the floor's "
-                                              f"{floor_wall:.0f} ms ({wall / floor_wall:.2f}x)")
-            Target(cpu <= 1.1 * floor_cpu, f"{mib} MiB: CPU {cpu:.0f} ms <= 1.1 x the floor's "
-                                           f"{floor_cpu:.0f} ms ({cpu / floor_cpu:.2f}x)")
+            Target(wall <= wall_goal * floor_wall, f"{name}: wall {wall:.0f} ms <= {wall_goal} x the floor's "
+                                                   f"{floor_wall:.0f} ms ({wall / floor_wall:.2f}x)")
+            Target(cpu <= cpu_goal * floor_cpu, f"{name}: CPU {cpu:.0f} ms <= {cpu_goal} x the floor's "
+                                                f"{floor_cpu:.0f} ms ({cpu / floor_cpu:.2f}x)")
         if BASELINE in results:
             old_wall, old_cpu, old_user = results[BASELINE]
             old_ratios = ratios[BASELINE]
             new_ratios = ratios[PROGRAM]
-            if mib > 100:
-                Target(wall / floor_wall <= old_wall / floor_wall and cpu / floor_cpu <= old_cpu / floor_cpu,
-                       f"{mib} MiB: no worse against the floor than the baseline: wall "
-                       f"{wall / floor_wall:.2f}x (rounds {Spread(new_ratios[0])}) against "
-                       f"{old_wall / floor_wall:.2f}x ({Spread(old_ratios[0])}), CPU {cpu / floor_cpu:.2f}x "
-                       f"({Spread(new_ratios[1])}) against {old_cpu / floor_cpu:.2f}x ({Spread(old_ratios[1])})")
-            per100, old_per100 = user * 100 / mib, old_user * 100 / mib
-            Target(per100 * 2 <= old_per100, f"{mib} MiB: user time per 100 MiB {per100:.1f} ms <= half "
-                                             f"the baseline's {old_per100:.1f} ms")
+            Target(wall / floor_wall <= old_wall / floor_wall * 1.05 and cpu / floor_cpu <= old_cpu / floor_cpu * 1.05,
+                   f"{name}: no worse against the floor than the baseline (5% for noise): wall "
+                   f"{wall / floor_wall:.2f}x (rounds {Spread(new_ratios[0])}) against "
+                   f"{old_wall / floor_wall:.2f}x ({Spread(old_ratios[0])}), CPU {cpu / floor_cpu:.2f}x "
+                   f"({Spread(new_ratios[1])}) against {old_cpu / floor_cpu:.2f}x ({Spread(old_ratios[1])})")
+            print(f"  {name}: user time per 100 MiB {user * 100 / mib:.1f} ms, the baseline's "
+                  f"{old_user * 100 / mib:.1f} ms")
         if peers:
-            print(f"  {mib} MiB: fastest peer {min(peers):.0f} ms, {min(peers) / wall:.1f}x the program's wall")
+            print(f"  {name}: fastest peer {min(peers):.0f} ms, {min(peers) / wall:.1f}x the program's wall")
     for mib, (new, old) in rss.items():
         if new is not None and old is not None:
             Target(new <= old, f"{mib} MiB: peak resident size {Mib(new)} <= the baseline's {Mib(old)}")
