@@ -86,7 +86,7 @@ struct Replacer {
   const SymbolSearch& search;
   std::size_t done = 0;  // the scan comes here with nothing matched
 
-  void AtWhole(std::size_t start) {
+  [[gnu::always_inline]] void AtWhole(std::size_t start) {
     if (start < done) return;
     // Mostly the scan comes there with nothing matched at once: right after
     // a replacement, or after a character none of symbol 1's (a blank).
@@ -313,6 +313,18 @@ bool Sift(Taker& taker, const SymbolSearch& search, const char* sifted, std::siz
 // last character the text there is compared whole. No whole occurrence is
 // stepped over, and they are found in order; the steps read bytes only at
 // or after the replacer's done, which replacements have not changed.
+// Whether symbol 1 stands whole at start, the bytes read from sifted (which
+// holds the text's bytes from the replacer's done on, and can be read past
+// the text's end).
+[[gnu::always_inline]] inline bool SiftedHoldsWholeAt(const Replacer& replacer, const char* sifted,
+                                                     std::size_t start) {
+  const SymbolSearch& search = replacer.search;
+  if (search.symbol1.size() > 4) return HoldsWholeAt(replacer.text, replacer.count, start, search.symbol1);
+  std::uint32_t word = 0;
+  std::memcpy(&word, sifted + start, 4);
+  return ((word | search.wordLetters) & search.wordKept) == search.wordPattern;
+}
+
 void StepOverText(Replacer& replacer, const char* sifted) {
   const SymbolSearch& search = replacer.search;
   const std::size_t length = search.symbol1.size();
@@ -325,8 +337,39 @@ void StepOverText(Replacer& replacer, const char* sifted) {
       continue;
     }
     const std::size_t start = last + 1 - length;
-    if (HoldsWholeAt(replacer.text, count, start, search.symbol1)) replacer.AtWhole(start);
+    if (SiftedHoldsWholeAt(replacer, sifted, start)) replacer.AtWhole(start);
     last += search.strideAfterLast;
+  }
+}
+
+// The first place of byte in the n bytes from from on, or none. On DOS a
+// string instruction, which DOSBox counts as one step a byte.
+[[gnu::always_inline]] inline const char* FindByte(const char* from, std::size_t n, char byte) {
+#if defined(__DJGPP__) && defined(__GNUC__)
+  if (n == 0) return nullptr;
+  bool found = false;
+  asm("repne scasb" : "+D"(from), "+c"(n), "=@ccz"(found) : "a"(byte) : "memory");
+  return found ? from - 1 : nullptr;
+#else
+  return static_cast<const char*>(std::memchr(from, static_cast<unsigned char>(byte), n));
+#endif
+}
+
+// Every place of the anchor byte where a whole symbol 1 could start, in
+// order. A byte a replacement changed lies before the replacer's done, and
+// so does any start found through it, which the replacer passes over.
+void FindByAnchor(Replacer& replacer, const char* sifted) {
+  const SymbolSearch& search = replacer.search;
+  const std::size_t offset = search.anchorOffset;
+  const char anchor = search.symbol1[offset];
+  const std::size_t end = replacer.count - search.symbol1.size() + offset + 1;
+  for (std::size_t from = offset; from < end;) {
+    const char* hit = FindByte(sifted + from, end - from, anchor);
+    if (hit == nullptr) return;
+    const auto at = static_cast<std::size_t>(hit - sifted);
+    const std::size_t start = at - offset;
+    if (SiftedHoldsWholeAt(replacer, sifted, start)) replacer.AtWhole(start);
+    from = at + 1;
   }
 }
 
@@ -334,7 +377,11 @@ void FindWholeOccurrences(Replacer& replacer, const char* sifted) {
   const std::size_t lastStart = replacer.count - replacer.search.symbol1.size();
   TextTaker taker{replacer};
   if (Sift(taker, replacer.search, sifted, lastStart)) return;
-  StepOverText(replacer, sifted);
+  if (replacer.search.anchored) {
+    FindByAnchor(replacer, sifted);
+  } else {
+    StepOverText(replacer, sifted);
+  }
 }
 
 }  // namespace
@@ -382,6 +429,31 @@ SymbolSearch PrepareSymbolSearch(std::string_view symbol1, std::string_view symb
   }
   const std::size_t k = head.rfind(symbol1[length - 1]);
   search.strideAfterLast = k == std::string_view::npos ? length : length - 1 - k;
+  // The anchor: a character that is no capital, rather one inside symbol 1
+  // and no at sign or blank, which stand in almost every text.
+  int best = -1;
+  for (std::size_t j = 0; j < length; ++j) {
+    const auto ch = static_cast<std::uint8_t>(symbol1[j]);
+    if (ch >= 'A' && ch <= 'Z') continue;
+    const int rank = (j > 0 && j + 1 < length ? 2 : 0) + (ch != '@' && ch != ' ' ? 4 : 0);
+    if (rank > best) {
+      best = rank;
+      search.anchorOffset = j;
+    }
+  }
+  search.anchored = best >= 0;
+  if (length <= 4) {
+    unsigned char letters[4]{}, kept[4]{}, pattern[4]{};
+    for (std::size_t j = 0; j < length; ++j) {
+      const auto ch = static_cast<std::uint8_t>(symbol1[j]);
+      letters[j] = ch >= 'A' && ch <= 'Z' ? 0x20 : 0;
+      kept[j] = 0xFF;
+      pattern[j] = static_cast<unsigned char>(ch | letters[j]);
+    }
+    std::memcpy(&search.wordLetters, letters, 4);
+    std::memcpy(&search.wordKept, kept, 4);
+    std::memcpy(&search.wordPattern, pattern, 4);
+  }
   return search;
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 
 #include "dos/short_text.h"
@@ -45,6 +46,17 @@ struct SymbolSearch {
   // that byte could be one of its characters, 0 where it is the last one.
   unsigned char stride[256]{};
   std::size_t strideAfterLast = 1;  // the step after a byte equal to the last
+  // Or, where symbol1 holds a character that is no letter (so compares as
+  // itself only), the text is searched for that byte, the anchor, at its
+  // place in symbol1.
+  bool anchored = false;
+  std::size_t anchorOffset = 0;
+  // A symbol1 of at most four characters is compared whole as one word:
+  // the text's four bytes, with the small-letter bit set where symbol1 has
+  // a capital and only symbol1's bytes kept, against symbol1 so made.
+  std::uint32_t wordLetters = 0;
+  std::uint32_t wordKept = 0;
+  std::uint32_t wordPattern = 0;
 };
 
 SymbolSearch PrepareSymbolSearch(std::string_view symbol1, std::string_view symbol2);
