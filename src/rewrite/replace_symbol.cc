@@ -373,6 +373,56 @@ void FindByAnchor(Replacer& replacer, const char* sifted) {
   }
 }
 
+// A whole occurrence at start handed to the scan of a text; returns where
+// the scan then has nothing matched. Kept out of the search's loop.
+[[gnu::noinline]] std::size_t ReplaceWholeAt(char* text, std::size_t count, const SymbolSearch& search,
+                                             std::size_t done, std::size_t start) {
+  Replacer replacer{text, count, search, done};
+  replacer.AtWhole(start);
+  return replacer.done;
+}
+
+// The search by the anchor over a whole run of records, each record's text
+// by itself, for a symbol 1 of at most four characters: the figures kept in
+// locals, and nothing but the string steps and a word's comparison in the
+// loop, which is most of what a pass costs on DOS.
+void FindInRecordsByAnchor(unsigned char* records, std::size_t size, const SymbolSearch& search) {
+  const std::size_t length = search.symbol1.size();
+  const std::size_t offset = search.anchorOffset;
+  const char anchor = search.symbol1[offset];
+  const std::uint32_t letters = search.wordLetters;
+  const std::uint32_t kept = search.wordKept;
+  const std::uint32_t pattern = search.wordPattern;
+  const bool* const inSymbol = search.inSymbol;
+  // A colour code's replacement, stored as one word.
+  const bool fourBytes = search.overwritten == 4;
+  std::uint32_t replacement = 0;
+  if (fourBytes) std::memcpy(&replacement, search.symbol2.data(), 4);
+  for (std::size_t at = 0; at < size; at += kPromptRecordSize) {
+    const std::size_t count = SearchedInRecord(records + at, size - at);
+    if (count < length) continue;
+    char* text = reinterpret_cast<char*>(records + at + 1);
+    const std::size_t end = count - length + offset + 1;
+    std::size_t done = 0;
+    for (std::size_t from = offset; from < end;) {
+      const char* hit = FindByte(text + from, end - from, anchor);
+      if (hit == nullptr) break;
+      const auto place = static_cast<std::size_t>(hit - text);
+      from = place + 1;
+      std::uint32_t word = 0;
+      std::memcpy(&word, hit - offset, 4);
+      if (((word | letters) & kept) != pattern) continue;
+      const std::size_t start = place - offset;
+      if (fourBytes && start >= done && (start == done || !inSymbol[static_cast<std::uint8_t>(text[start - 1])])) {
+        std::memcpy(text + start, &replacement, 4);
+        done = start + length;
+        continue;
+      }
+      done = ReplaceWholeAt(text, count, search, done, start);
+    }
+  }
+}
+
 void FindWholeOccurrences(Replacer& replacer, const char* sifted) {
   const std::size_t lastStart = replacer.count - replacer.search.symbol1.size();
   TextTaker taker{replacer};
@@ -487,6 +537,10 @@ void ReplaceSymbolInRecords(unsigned char* records, std::size_t size, const Symb
   RecordsTaker taker{records, size, search};
   if (Sift(taker, search, reinterpret_cast<const char*>(records), size - search.symbol1.size())) return;
   // Without a sift each record's text is searched by itself.
+  if (search.anchored && search.symbol1.size() <= 4) {
+    FindInRecordsByAnchor(records, size, search);
+    return;
+  }
   for (std::size_t at = 0; at < size; at += kPromptRecordSize) {
     const std::size_t count = SearchedInRecord(records + at, size - at);
     if (count < search.symbol1.size()) continue;
