@@ -128,62 +128,74 @@ struct TextTaker {
   }
 };
 
+// A whole occurrence at start handed to the scan of a text; returns where
+// the scan then has nothing matched. Kept out of the search's loop.
+[[gnu::noinline]] std::size_t ReplaceWholeAt(char* text, std::size_t count, const SymbolSearch& search,
+                                             std::size_t done, std::size_t start) {
+  Replacer replacer{text, count, search, done};
+  replacer.AtWhole(start);
+  return replacer.done;
+}
+
 // Starts sifted over a whole run of records go to the text of the record
 // they fall in: a start on a length byte, or an occurrence that would reach
 // past its record's text, is none. Each record's scan is its own, begun
 // afresh with its first start, as a text searched alone.
+template <bool kColourCode>
 struct RecordsTaker {
   unsigned char* records;
   std::size_t size;
   const SymbolSearch& search;
-  // The record whose scan is under way: where it starts and ends in the
-  // run, its text's searched bytes, and where its scan has nothing matched.
-  std::size_t recordStart = 0;
-  std::size_t recordEnd = 0;
-  std::size_t count = 0;
+  // The record whose scan is under way, by places in the run: where its
+  // text starts, how many places from there a whole occurrence can start
+  // at, where the record ends, and where its scan has nothing matched.
+  std::size_t text = 0;
+  std::size_t span = 0;
+  std::size_t end = 0;
   std::size_t done = 0;
 
   // The starts come in order, so the record is worked out once per record
   // it changes at. The figures are kept in locals while the text is
   // written, which the compiler must otherwise assume could change them.
-  [[gnu::noinline]] void Take(std::size_t from, std::uint32_t starts) {
-    const std::size_t length = search.symbol1.size();
-    const bool comparesAll = search.siftComparesAll;
+  // kColourCode: symbol 1 is four characters, so the sift compared them
+  // all, and symbol 2 overwrites all four, in one store.
+  [[gnu::always_inline]] void Take(std::size_t from, std::uint32_t starts) {
+    const std::size_t length = kColourCode ? 4 : search.symbol1.size();
+    const bool comparesAll = kColourCode || search.siftComparesAll;
     const bool* const inSymbol = search.inSymbol;
-    // A colour code's replacement, stored as one word.
-    const bool fourBytes = search.overwritten == 4;
     std::uint32_t replacement = 0;
-    if (fourBytes) std::memcpy(&replacement, search.symbol2.data(), 4);
-    std::size_t first = recordStart;
-    std::size_t end = recordEnd;
-    std::size_t searched = count;
+    if (kColourCode) std::memcpy(&replacement, search.symbol2.data(), 4);
+    std::size_t first = text;
+    std::size_t starting = span;
+    std::size_t last = end;
     std::size_t scanned = done;
     for (; starts != 0; starts &= starts - 1) {
       const std::size_t at = from + static_cast<std::size_t>(std::countr_zero(starts));
-      if (at >= end) {
-        first = at / kPromptRecordSize * kPromptRecordSize;
-        end = first + kPromptRecordSize;
-        searched = SearchedInRecord(records + first, size - first);
-        scanned = 0;
+      if (at >= last) {
+        const std::size_t record = at / kPromptRecordSize * kPromptRecordSize;
+        last = record + kPromptRecordSize;
+        first = record + 1;
+        const std::size_t searched = SearchedInRecord(records + record, size - record);
+        starting = searched >= length ? searched - length + 1 : 0;
+        scanned = first;
       }
-      // A start on the length byte is none, nor one reaching past the text.
-      const std::size_t start = at - first - 1;
-      if (at == first || start + length > searched) continue;
-      char* text = reinterpret_cast<char*>(records + first + 1);
-      if (!comparesAll && !HoldsWholeAt(text, searched, start, search.symbol1)) continue;
-      if (start >= scanned && fourBytes &&
-          (start == scanned || !inSymbol[static_cast<std::uint8_t>(text[start - 1])])) {
-        std::memcpy(text + start, &replacement, 4);
-        scanned = start + length;
+      // A start on the length byte is none (it comes round to the largest
+      // number), nor one reaching past the text.
+      if (at - first >= starting) continue;
+      char* const textAt = reinterpret_cast<char*>(records + first);
+      const std::size_t start = at - first;
+      const std::size_t searched = starting + length - 1;
+      if (!comparesAll && !HoldsWholeAt(textAt, searched, start, search.symbol1)) continue;
+      if (kColourCode && at >= scanned && (at == scanned || !inSymbol[records[at - 1]])) {
+        std::memcpy(records + at, &replacement, 4);
+        scanned = at + 4;
         continue;
       }
-      Replacer replacer{text, searched, search, scanned};
-      replacer.AtWhole(start);
-      scanned = replacer.done;
+      scanned = first + ReplaceWholeAt(textAt, searched, search, scanned - first, start);
     }
-    recordStart = first;
-    recordEnd = end;
-    count = searched;
+    text = first;
+    span = starting;
+    end = last;
     done = scanned;
   }
 };
@@ -225,6 +237,14 @@ struct Sifter {
   }
 };
 
+// The 16-wide sift's loop keeps its registers when the starts are taken out
+// of line; the 32-wide one, with twice the starts a group, gains from having
+// them inline.
+template <typename Taker>
+[[gnu::noinline]] void TakeOutOfLine(Taker& taker, std::size_t from, std::uint32_t starts) {
+  taker.Take(from, starts);
+}
+
 template <typename Taker>
 void SiftStarts(Taker& taker, const SymbolSearch& search, const char* sifted, std::size_t lastStart) {
   static_assert(kReadableBeyondText >= 15, "a load of sixteen bytes at the last start");
@@ -234,7 +254,7 @@ void SiftStarts(Taker& taker, const SymbolSearch& search, const char* sifted, st
     if (inner == 0) continue;
     std::uint32_t starts = inner & sifter.Outer(sifted + start);
     if (lastStart - start < 15) starts &= (std::uint32_t{2} << (lastStart - start)) - 1;
-    if (starts != 0) taker.Take(start, starts);
+    if (starts != 0) TakeOutOfLine(taker, start, starts);
   }
 }
 #endif
@@ -371,15 +391,6 @@ void FindByAnchor(Replacer& replacer, const char* sifted) {
     if (SiftedHoldsWholeAt(replacer, sifted, start)) replacer.AtWhole(start);
     from = at + 1;
   }
-}
-
-// A whole occurrence at start handed to the scan of a text; returns where
-// the scan then has nothing matched. Kept out of the search's loop.
-[[gnu::noinline]] std::size_t ReplaceWholeAt(char* text, std::size_t count, const SymbolSearch& search,
-                                             std::size_t done, std::size_t start) {
-  Replacer replacer{text, count, search, done};
-  replacer.AtWhole(start);
-  return replacer.done;
 }
 
 // The search by the anchor over a whole run of records, each record's text
@@ -534,8 +545,15 @@ ShortText ReplaceSymbol(ShortText text, ShortText symbol1, ShortText symbol2) {
 
 void ReplaceSymbolInRecords(unsigned char* records, std::size_t size, const SymbolSearch& search) {
   if (search.neverFound || size < search.symbol1.size()) return;
-  RecordsTaker taker{records, size, search};
-  if (Sift(taker, search, reinterpret_cast<const char*>(records), size - search.symbol1.size())) return;
+  const char* const sifted = reinterpret_cast<const char*>(records);
+  const std::size_t lastStart = size - search.symbol1.size();
+  if (search.symbol1.size() == 4 && search.overwritten == 4) {
+    RecordsTaker<true> taker{records, size, search};
+    if (Sift(taker, search, sifted, lastStart)) return;
+  } else {
+    RecordsTaker<false> taker{records, size, search};
+    if (Sift(taker, search, sifted, lastStart)) return;
+  }
   // Without a sift each record's text is searched by itself.
   if (search.anchored && search.symbol1.size() <= 4) {
     FindInRecordsByAnchor(records, size, search);
