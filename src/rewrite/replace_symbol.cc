@@ -120,7 +120,7 @@ struct TextTaker {
   // The starts, a bit each from from on, where the sift saw symbol 1 may
   // stand whole: each is compared whole and handed to the replacer. Kept
   // out of the sift's loop, which most texts never leave.
-  [[gnu::noinline]] void Take(std::size_t from, std::uint32_t starts) {
+  [[gnu::noinline]] void Take(std::size_t from, std::uint64_t starts) {
     for (; starts != 0; starts &= starts - 1) {
       const std::size_t start = from + static_cast<std::size_t>(std::countr_zero(starts));
       if (HoldsWholeAt(replacer.text, replacer.count, start, replacer.search.symbol1)) replacer.AtWhole(start);
@@ -159,7 +159,7 @@ struct RecordsTaker {
   // written, which the compiler must otherwise assume could change them.
   // kColourCode: symbol 1 is four characters, so the sift compared them
   // all, and symbol 2 overwrites all four, in one store.
-  [[gnu::always_inline]] void Take(std::size_t from, std::uint32_t starts) {
+  [[gnu::always_inline]] void Take(std::size_t from, std::uint64_t starts) {
     const std::size_t length = kColourCode ? 4 : search.symbol1.size();
     const bool comparesAll = kColourCode || search.siftComparesAll;
     const bool* const inSymbol = search.inSymbol;
@@ -241,7 +241,7 @@ struct Sifter {
 // of line; the 32-wide one, with twice the starts a group, gains from having
 // them inline.
 template <typename Taker>
-[[gnu::noinline]] void TakeOutOfLine(Taker& taker, std::size_t from, std::uint32_t starts) {
+[[gnu::noinline]] void TakeOutOfLine(Taker& taker, std::size_t from, std::uint64_t starts) {
   taker.Take(from, starts);
 }
 
@@ -261,34 +261,44 @@ void SiftStarts(Taker& taker, const SymbolSearch& search, const char* sifted, st
 
 #ifdef TARV_WIDE_SIFT
 // The same sift 32 starts at a time, on processors with AVX2 (asked once,
-// when the search is made ready).
+// when the search is made ready), two groups of 32 to a round, so that a
+// dense text's starts go to the taker 64 at a time.
+struct WideSifter {
+  const SymbolSearch& search;
+  const char* sifted;
+  __m256i capitals[kSiftedCharacters];
+  __m256i smalls[kSiftedCharacters];
+
+  [[gnu::target("avx2")]] __m256i Passing(std::size_t start, std::size_t j) const {
+    const __m256i chunk =
+        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(sifted + start + search.siftOffsets[j]));
+    return _mm256_or_si256(_mm256_cmpeq_epi8(chunk, capitals[j]), _mm256_cmpeq_epi8(chunk, smalls[j]));
+  }
+  [[gnu::target("avx2")]] std::uint64_t Inner(std::size_t start) const {
+    return static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_and_si256(Passing(start, 1), Passing(start, 2))));
+  }
+  [[gnu::target("avx2")]] std::uint64_t Outer(std::size_t start) const {
+    return static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_and_si256(Passing(start, 0), Passing(start, 3))));
+  }
+};
+
 template <typename Taker>
 [[gnu::target("avx2")]] void SiftStartsWide(Taker& taker, const SymbolSearch& search, const char* sifted,
                                             std::size_t lastStart) {
   static_assert(kReadableBeyondText >= 31, "a load of 32 bytes at the last start");
-  __m256i capitals[kSiftedCharacters];
-  __m256i smalls[kSiftedCharacters];
+  WideSifter sifter{search, sifted, {}, {}};
   for (std::size_t j = 0; j < kSiftedCharacters; ++j) {
-    capitals[j] = _mm256_load_si256(reinterpret_cast<const __m256i*>(search.siftBytes[j][0]));
-    smalls[j] = _mm256_load_si256(reinterpret_cast<const __m256i*>(search.siftBytes[j][1]));
+    sifter.capitals[j] = _mm256_load_si256(reinterpret_cast<const __m256i*>(search.siftBytes[j][0]));
+    sifter.smalls[j] = _mm256_load_si256(reinterpret_cast<const __m256i*>(search.siftBytes[j][1]));
   }
-  for (std::size_t start = 0; start <= lastStart; start += 32) {
-    __m256i passed[kSiftedCharacters];
-    for (std::size_t j = 1; j <= 2; ++j) {
-      const __m256i chunk =
-          _mm256_loadu_si256(reinterpret_cast<const __m256i*>(sifted + start + search.siftOffsets[j]));
-      passed[j] = _mm256_or_si256(_mm256_cmpeq_epi8(chunk, capitals[j]), _mm256_cmpeq_epi8(chunk, smalls[j]));
-    }
-    const auto inner = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_and_si256(passed[1], passed[2])));
+  for (std::size_t start = 0; start <= lastStart; start += 64) {
+    // The second group only where its starts reach the last one: its loads
+    // would reach past what can be read.
+    const bool both = lastStart - start >= 32;
+    const std::uint64_t inner = sifter.Inner(start) | (both ? sifter.Inner(start + 32) << 32 : 0);
     if (inner == 0) continue;
-    for (std::size_t j = 0; j <= 3; j += 3) {
-      const __m256i chunk =
-          _mm256_loadu_si256(reinterpret_cast<const __m256i*>(sifted + start + search.siftOffsets[j]));
-      passed[j] = _mm256_or_si256(_mm256_cmpeq_epi8(chunk, capitals[j]), _mm256_cmpeq_epi8(chunk, smalls[j]));
-    }
-    std::uint32_t starts =
-        inner & static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_and_si256(passed[0], passed[3])));
-    if (lastStart - start < 31) starts &= (std::uint32_t{2} << (lastStart - start)) - 1;
+    std::uint64_t starts = inner & (sifter.Outer(start) | (both ? sifter.Outer(start + 32) << 32 : 0));
+    if (lastStart - start < 63) starts &= (std::uint64_t{2} << (lastStart - start)) - 1;
     if (starts != 0) taker.Take(start, starts);
   }
 }
