@@ -8,6 +8,7 @@ each, "Menu @0E@ " ten times, as colour-heavy prompt files have them.
     python3 bench/peers.py [--build build] [--runs 5] [--sizes 10,100,1024]
                            [--files sparse,dense] [--baseline OTHER-BUILD]
                            [--variant BUILD]... [--quick]
+                           [--wine MINGW-BUILD [--wine-baseline OTHER-MINGW-BUILD]]
 
 Each tool rewrites (or, for cat, copies) a fresh copy of the same file,
 several times, round after round; the table shows medians of the wall time
@@ -22,7 +23,10 @@ targets compare with (what the program did before a change); --variant adds
 more such rows, compared with nothing. Then the peak resident size of the
 program at every size, and a run in a tmux window of 80x25 against the same
 run headless. sd and rpl are installed with apt-get when missing and the
-bench runs as root. Needs python3, cat, sync, sed, perl, tmux and GNU time
+bench runs as root. --wine adds the Windows build's zezera21.exe under Wine
+beside wincopy.exe, a copy of our own that flushes and moves the new file
+over the old one, and the start of a Wine program alone (the Wine server
+kept running throughout). Needs python3, cat, sync, sed, perl, tmux and GNU time
 (for the resident size); not run by the tests.
 """
 
@@ -97,6 +101,66 @@ def Spread(values):
     return f"{min(values):.2f}-{max(values):.2f}"
 
 
+WINE_FLOOR = "under Wine: wincopy.exe, 64 KiB into a new file, flush, move over the file"
+WINE_START = "under Wine: the start alone (wincopy.exe without arguments)"
+WINE_PROGRAM = "under Wine: zezera21.exe (wall less the waits)"
+WINE_BASELINE = "under Wine: zezera21.exe of the --wine-baseline build (wall less the waits)"
+
+
+class Wine:
+    """The Windows build's program under Wine beside a copy of our own under
+    Wine (bench/win_tools/wincopy.cc, built beside it), in the MinGW build's
+    Wine prefix, with a Wine server kept running for the whole bench so no
+    run pays for starting it."""
+
+    def __init__(self, build, baseline):
+        self.program = os.path.join(build, "zezera21.exe")
+        self.copy = os.path.join(build, "wincopy.exe")
+        self.baseline = os.path.join(baseline, "zezera21.exe") if baseline else None
+        for path in (self.program, self.copy) + ((self.baseline,) if self.baseline else ()):
+            if not os.path.isfile(path):
+                Fail(f"{path} is missing: build the Windows program first")
+        loader = shutil.which("wine64", path="/usr/lib/wine:/usr/lib64/wine") or shutil.which("wine")
+        server = shutil.which("wineserver", path="/usr/lib/wine:/usr/lib64/wine") or shutil.which("wineserver")
+        if not loader or not server:
+            Fail("wine is not installed")
+        self.loader = loader
+        self.server = server
+        self.env = dict(os.environ, WINEPREFIX=os.path.join(build, "wine-prefix"), WINEDEBUG="-all",
+                        WINEDLLOVERRIDES="mscoree,mshtml=", LC_ALL="C.UTF-8")
+        if not os.path.exists(os.path.join(self.env["WINEPREFIX"], "system.reg")):
+            subprocess.call([loader, "wineboot", "-i"], env=self.env, stdout=subprocess.DEVNULL,
+                            stderr=subprocess.DEVNULL)
+        # A persistent server: every run below finds it there.
+        subprocess.call([server, "-p"], env=self.env)
+
+    def Run(self, bench, argv, waits):
+        start = time.monotonic()
+        child = subprocess.Popen([self.loader] + argv, cwd=bench.work, env=self.env, stdin=subprocess.DEVNULL,
+                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
+        _, status, usage = os.wait4(child.pid, 0)
+        wall = (time.monotonic() - start) * 1000.0
+        code = os.waitstatus_to_exitcode(status)
+        if code != (2 if len(argv) == 1 else 0):
+            Fail(f"{' '.join(argv)} under Wine ended with {code}")
+        log = os.path.join(bench.work, "TARVLOG.LOG")
+        if os.path.exists(log):
+            os.remove(log)
+        # The Wine server does much of the work; its time is not the child's.
+        return wall - waits, (usage.ru_utime + usage.ru_stime) * 1000.0, usage.ru_utime * 1000.0
+
+    def Rows(self, bench):
+        rows = [(WINE_START, lambda: self.Run(bench, [self.copy], 0)),
+                (WINE_FLOOR, lambda: self.Run(bench, [self.copy, PROMPT], 0))]
+        if self.baseline:
+            rows.append((WINE_BASELINE, lambda: self.Run(bench, [self.baseline, PROMPT, "@0E@", "@07@"], WAITS_MS)))
+        rows.append((WINE_PROGRAM, lambda: self.Run(bench, [self.program, PROMPT, "@0E@", "@07@"], WAITS_MS)))
+        return rows
+
+    def Close(self):
+        subprocess.call([self.server, "-k"], env=self.env, stderr=subprocess.DEVNULL)
+
+
 class Bench:
     def __init__(self, args):
         self.build = os.path.abspath(args.build)
@@ -106,6 +170,10 @@ class Bench:
         if args.baseline:
             self.baseline = os.path.join(os.path.abspath(args.baseline), "zezera21")
         self.variants = [os.path.abspath(variant) for variant in args.variant or []]
+        self.wine = None
+        if args.wine:
+            self.wine = Wine(os.path.abspath(args.wine),
+                             os.path.abspath(args.wine_baseline) if args.wine_baseline else None)
         for path in ((self.program, self.generator) + ((self.baseline,) if self.baseline else ()) +
                      tuple(os.path.join(variant, "zezera21") for variant in self.variants)):
             if not os.access(path, os.X_OK):
@@ -224,6 +292,8 @@ class Bench:
             peers.append((f"zezera21 of {variant} (wall less the waits)",
                           lambda variant=variant: self.Program(program=os.path.join(variant, "zezera21"))))
         peers.append((PROGRAM, self.Program))
+        if self.wine:
+            peers += self.wine.Rows(self)
         return peers
 
     def Table(self, mib, dense):
@@ -332,6 +402,8 @@ class Bench:
         return statistics.median(headless), statistics.median(terminal)
 
     def Close(self):
+        if self.wine:
+            self.wine.Close()
         shutil.rmtree(self.root, ignore_errors=True)
 
 
@@ -341,6 +413,8 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--build", default="build", help="the build directory (default: build)")
     parser.add_argument("--baseline", help="another build whose program is measured beside")
+    parser.add_argument("--wine", help="a MinGW build whose zezera21.exe runs under Wine beside wincopy.exe")
+    parser.add_argument("--wine-baseline", help="another MinGW build whose program runs under Wine beside")
     parser.add_argument("--variant", action="append",
                         help="a build whose program is measured beside too (repeatable)")
     parser.add_argument("--runs", type=int, default=5, help="runs of each tool (default: 5)")
@@ -410,6 +484,13 @@ def main():
                   f"{old_user * 100 / mib:.1f} ms")
         if peers:
             print(f"  {name}: fastest peer {min(peers):.0f} ms, {min(peers) / wall:.1f}x the program's wall")
+        if WINE_PROGRAM in results:
+            wine_floor, wine_program = results[WINE_FLOOR][0], results[WINE_PROGRAM][0]
+            line = (f"  {name}: under Wine the program takes {wine_program:.0f} ms, "
+                    f"{wine_program / wine_floor:.2f}x wincopy's {wine_floor:.0f} ms")
+            if WINE_BASELINE in results:
+                line += f" (the baseline {results[WINE_BASELINE][0] / wine_floor:.2f}x)"
+            print(line)
     for mib, (new, old) in rss.items():
         if new is not None and old is not None:
             Target(new <= old, f"{mib} MiB: peak resident size {Mib(new)} <= the baseline's {Mib(old)}")
