@@ -3,7 +3,7 @@
 in one DOSBox start at a fixed speed (cycles=fixed 20000 unless told).
 
     python3 bench/dos_bench.py [--dos-build build-dos] [--build build]
-                               [--dpmi-host HDPMI32.EXE] [--cycles 20000]
+                               [--dpmi-host HDPMI32.EXE] [--cycles 20000] [--core normal]
                                [--mib 16] [--runs 3] [--files sparse,dense]
                                [--baseline OTHER-DOS-BUILD]
 
@@ -67,6 +67,7 @@ def main():
     parser.add_argument("--dpmi-host", help="HDPMI32.EXE (default: $TARV_DPMI_HOST)")
     parser.add_argument("--baseline", help="another DOS build whose program runs beside")
     parser.add_argument("--cycles", type=int, default=20000, help="DOSBox's fixed cycles (default: 20000)")
+    parser.add_argument("--core", default="normal", help="DOSBox's core: normal (default), dynamic, auto")
     parser.add_argument("--mib", type=int, default=16, help="the files' size in MiB (default: 16)")
     parser.add_argument("--runs", type=int, default=3, help="rounds (default: 3)")
     parser.add_argument("--files", default="sparse,dense", help="sparse, dense or both (default: both)")
@@ -109,7 +110,7 @@ output=surface
 machine=svga_s3
 memsize=63
 [cpu]
-core=normal
+core={args.core}
 cputype=486_slow
 cycles=fixed {args.cycles}
 [mixer]
@@ -158,7 +159,7 @@ exit
         shutil.rmtree(root, ignore_errors=True)
 
     empty = statistics.median(spans["empty"])
-    print(f"\nDOSBox at cycles=fixed {args.cycles}, {args.mib} MiB files ({records} records), {args.runs} rounds, "
+    print(f"\nDOSBox at cycles=fixed {args.cycles}, core={args.core}, {args.mib} MiB files ({records} records), {args.runs} rounds, "
           f"medians; an empty interval of the clock takes {empty:.0f} ms\n")
     print("| File | What | ms | x the floor | rounds, x the floor |")
     print("|---|---|---:|---:|---|")
