@@ -462,7 +462,7 @@ def main():
         wall, cpu, user = results[PROGRAM]
         name = f"{mib} MiB {kind}"
         peers = [figures[0] for label, figures in results.items()
-                 if not label.startswith(("cat", "zezera21", "reference"))]
+                 if not label.startswith(("cat", "zezera21", "reference", "under Wine"))]
         # Dense records have ten replacements each: their goal is the floor
         # itself, in CPU time a fifth above it.
         wall_goal, cpu_goal = (1.0, 1.2) if kind == "dense" else (0.95, 1.1)
