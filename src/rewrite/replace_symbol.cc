@@ -274,11 +274,15 @@ struct WideSifter {
         _mm256_loadu_si256(reinterpret_cast<const __m256i*>(sifted + start + search.siftOffsets[j]));
     return _mm256_or_si256(_mm256_cmpeq_epi8(chunk, capitals[j]), _mm256_cmpeq_epi8(chunk, smalls[j]));
   }
+  // The starts of a group of 32 that pass by the inner two characters, and
+  // those that pass by the first and the last.
   [[gnu::target("avx2")]] std::uint64_t Inner(std::size_t start) const {
-    return static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_and_si256(Passing(start, 1), Passing(start, 2))));
+    const __m256i both = _mm256_and_si256(Passing(start, 1), Passing(start, 2));
+    return static_cast<std::uint32_t>(_mm256_movemask_epi8(both));
   }
   [[gnu::target("avx2")]] std::uint64_t Outer(std::size_t start) const {
-    return static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_and_si256(Passing(start, 0), Passing(start, 3))));
+    const __m256i both = _mm256_and_si256(Passing(start, 0), Passing(start, 3));
+    return static_cast<std::uint32_t>(_mm256_movemask_epi8(both));
   }
 };
 
@@ -336,13 +340,6 @@ bool Sift(Taker& taker, const SymbolSearch& search, const char* sifted, std::siz
 #endif
 }
 
-// Without vector instructions the text is stepped over by the byte at the
-// last place of symbol 1's span: a byte that is none of symbol 1's
-// characters lets it move past it whole, one that is lets it move only as
-// far as that character's last place in symbol 1 before its end, and at its
-// last character the text there is compared whole. No whole occurrence is
-// stepped over, and they are found in order; the steps read bytes only at
-// or after the replacer's done, which replacements have not changed.
 // Whether symbol 1 stands whole at start, the bytes read from sifted (which
 // holds the text's bytes from the replacer's done on, and can be read past
 // the text's end).
@@ -355,6 +352,13 @@ bool Sift(Taker& taker, const SymbolSearch& search, const char* sifted, std::siz
   return ((word | search.wordLetters) & search.wordKept) == search.wordPattern;
 }
 
+// Without vector instructions the text is stepped over by the byte at the
+// last place of symbol 1's span: a byte that is none of symbol 1's
+// characters lets it move past it whole, one that is lets it move only as
+// far as that character's last place in symbol 1 before its end, and at its
+// last character the text there is compared whole. No whole occurrence is
+// stepped over, and they are found in order; the steps read bytes only at
+// or after the replacer's done, which replacements have not changed.
 void StepOverText(Replacer& replacer, const char* sifted) {
   const SymbolSearch& search = replacer.search;
   const std::size_t length = search.symbol1.size();
