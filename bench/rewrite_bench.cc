@@ -1,5 +1,6 @@
-// The rewrite pass against a plain copy of the same prompt file, and the
-// symbol replacement on its own. The pass should stay within 1.2 times the
+// The rewrite pass against a plain copy of the same prompt file, the symbol
+// replacement on its own, and the search over blocks of records in memory
+// with each sift (0: byte by byte, as on DOS; 1: 16 at a time; 2: 32). The pass should stay within 1.2 times the
 // copy (same 161-byte reads and writes, fsync and rename) and hold one record
 // in memory whatever the file's size, so max_rss_kb stays flat from the
 // small file to the large one.
@@ -196,6 +197,50 @@ void BM_ReplaceSymbolInPlace(benchmark::State& state) {
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * records.size()));
 }
 
+// The pass's search over whole blocks of records in memory, no file in
+// the way: the generator's records (a colour code or two in most) and dense
+// ones, ten items each ("Menu @0E@ " ten times), with every sift the
+// processor has. Back and forth, so every round has the same replacements.
+void RecordsSearch(benchmark::State& state, const std::string& records) {
+  const auto kind = static_cast<SiftKind>(state.range(0));
+  SymbolSearch forth = PrepareSymbolSearch("@0E@", "@07@");
+  SymbolSearch back = PrepareSymbolSearch("@07@", "@0E@");
+  if (kind > forth.sift) {
+    state.SkipWithError("the processor lacks this sift");
+    return;
+  }
+  forth.sift = kind;
+  back.sift = kind;
+  std::string buffer = records;
+  buffer.append(kReadableBeyondText, '\0');
+  bool there = true;
+  for (auto _ : state) {
+    ReplaceSymbolInRecords(reinterpret_cast<unsigned char*>(buffer.data()), records.size(), there ? forth : back);
+    there = !there;
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(records.size()));
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) *
+                          static_cast<std::int64_t>(records.size() / kPromptRecordSize));
+}
+
+void BM_RecordsSearchSparse(benchmark::State& state) {
+  static const std::string records = PromptFileBytes(10000, kSeed);
+  RecordsSearch(state, records);
+}
+
+void BM_RecordsSearchDense(benchmark::State& state) {
+  static const std::string records = [] {
+    std::string record(1, '\x64');
+    for (int i = 0; i < 10; ++i) record += "Menu @0E@ ";
+    record.resize(kPromptRecordSize, '\0');
+    std::string all;
+    for (int i = 0; i < 10000; ++i) all += record;
+    return all;
+  }();
+  RecordsSearch(state, records);
+}
+
 // Pass and copy side by side for each size, small first, so the resident
 // size after the small pass is the baseline the large one is held to.
 BENCHMARK(BM_RewritePass)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -207,6 +252,8 @@ BENCHMARK(BM_MarkStep);
 BENCHMARK(BM_MarkStepHeadless);
 BENCHMARK(BM_ReplaceSymbol)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ReplaceSymbolInPlace)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RecordsSearchSparse)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RecordsSearchDense)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -195,6 +195,23 @@ void WriteText(std::string_view text) {
   EndOfWrite();
 }
 
+void WriteTextTimes(std::string_view text, std::size_t times) {
+  // While the device shows the model (or there is none), the model is all a
+  // write changes; a bell would be an event of its own each time.
+  const bool modelOnly = (gDevice == nullptr || !gStreaming) && text.find('\a') == std::string_view::npos;
+  while (times > 0) {
+    const std::uint64_t version = gScreen.version;
+    const int column = gScreen.column;
+    const int row = gScreen.row;
+    WriteText(text);
+    --times;
+    if (modelOnly && gScreen.version == version && gScreen.column == column && gScreen.row == row) {
+      for (; times > 0; --times) EndOfWrite();
+      return;
+    }
+  }
+}
+
 void WriteLine(std::string_view text) {
   PutChars(text);
   PutChars("\r\n");

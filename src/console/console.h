@@ -3,6 +3,7 @@
 // model, with the break key (Ctrl-C) acted on at writes and key reads.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -30,6 +31,12 @@ int CursorRow();
 // Writes each byte at the cursor (see ModelPutChar); the break key is acted
 // on at the end of the write.
 void WriteText(std::string_view text);
+// WriteText times times over, the break key acted on after each. Once a
+// write has left the screen, cursor and all, as it found it, the rest are
+// not made again, as they would change nothing; each still ends as a write
+// does (the screen kept fresh, the break key), so the steps of a progress
+// mark that stands still cost almost nothing.
+void WriteTextTimes(std::string_view text, std::size_t times);
 // WriteText, then 13 and 10.
 void WriteLine(std::string_view text = {});
 

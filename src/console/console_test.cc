@@ -251,12 +251,14 @@ class RecordingDevice : public ScriptedConsoleDevice {
   std::uint8_t StartAttribute() override { return startAttribute; }
   std::uint64_t NowMs() override {
     ++clockReads;
+    if (clockReads == breakAtClockRead) RequestBreak();  // as the signal would, amid long work
     return ScriptedConsoleDevice::NowMs();
   }
 
   std::vector<std::string> TakeEvents() { return std::exchange(events, {}); }
 
   int clockReads = 0;
+  int breakAtClockRead = -1;
   std::vector<std::string> events;
   std::uint8_t startAttribute = 0x07;
   bool breakWhileReading = false;
@@ -362,6 +364,79 @@ TEST_F(ConsoleDeviceTest, WritesFasterThanTheClockReadItAtEvery16thWrite) {
   device_.now += 1;
   WriteText("z");
   EXPECT_EQ(device_.clockReads - afterFlush, 2) << "after a flush, and while the clock moves, every write reads it";
+}
+
+// Writing a text many times at once leaves the screen, the cursor and the
+// device's events as that many writes one after the other do: while the
+// console still streams to the device and once the device shows the model,
+// for a text that stands still after its first write (the progress mark's
+// step), one that moves on (wrapping and scrolling), one with a bell.
+TEST_F(ConsoleDeviceTest, WritingATextManyTimesAtOnceEndsAsWritingItTimeAfterTime) {
+  struct Case {
+    const char* what;
+    bool cleared;
+    Position start;
+    const char* text;
+    std::size_t times;
+  };
+  const std::vector<Case> cases = {
+      {"mark step after a clear", true, {19, 10}, "\b\xDB", 40},
+      {"mark step at column 1", true, {1, 10}, "\b\xDB", 5},
+      {"mark step at column 80, row 25", true, {80, 25}, "\b\xDB", 5},
+      {"mark advance", true, {78, 24}, "\b \xDB", 6},
+      {"text that moves on and scrolls", true, {70, 25}, "xy", 30},
+      {"bell", true, {5, 5}, "\b\a\xDB", 4},
+      {"mark step while streaming", false, {19, 10}, "\b\xDB", 5},
+      {"none", true, {19, 10}, "\b\xDB", 0},
+      // Cells left as they were, the cursor moved on.
+      {"blanks over blanks", true, {1, 5}, " ", 100},
+      {"backspaces", true, {10, 5}, "\b", 5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    struct Outcome {
+      std::vector<std::string> rows;
+      Position cursor;
+      Events events;
+      int beeps;
+    };
+    auto run = [&](bool atOnce) {
+      ShutdownConsole();
+      device_ = RecordingDevice{};
+      StartScriptedConsole();
+      InitConsole(&device_);
+      SetTextColor(8);
+      if (c.cleared) ClearScreen();
+      MoveCursor(c.start.column, c.start.row);
+      device_.TakeEvents();
+      if (atOnce) {
+        WriteTextTimes(c.text, c.times);
+      } else {
+        for (std::size_t i = 0; i < c.times; ++i) WriteText(c.text);
+      }
+      Outcome outcome{{}, Cursor(), device_.TakeEvents(), device_.beeps};
+      for (int row = 1; row <= kScreenRows; ++row) outcome.rows.push_back(Visible(ScreenRowTrimmed(row)));
+      return outcome;
+    };
+    const Outcome one = run(false);
+    const Outcome all = run(true);
+    EXPECT_EQ(all.rows, one.rows);
+    EXPECT_EQ(all.cursor, one.cursor);
+    EXPECT_EQ(all.events, one.events);
+    EXPECT_EQ(all.beeps, one.beeps);
+  }
+}
+
+// The writes left out still end as writes: a break that comes amid them is
+// acted on there, long before the last.
+TEST_F(ConsoleDeviceTest, BreakActsAmidATextWrittenManyTimesAtOnce) {
+  ClearScreen();
+  MoveCursor(19, 10);
+  device_.breakAtClockRead = device_.clockReads + 12;
+  HaltOutcome outcome = RunUntilHalt([] { WriteTextTimes("\b\xDB", 1000000); });
+  EXPECT_EQ(outcome.exitCode, 255);
+  EXPECT_EQ(Visible(ScreenRowTrimmed(10)), std::string(17, ' ') + "<DB>^C");
+  EXPECT_LT(device_.clockReads, 12 + 1000) << "the break came at the step that read the clock";
 }
 
 TEST_F(ConsoleDeviceTest, FinishComesOnceWhateverEndsTheProgram) {

@@ -53,3 +53,13 @@ inline std::string GeneratedRecords(std::size_t size, const std::string& item, u
   }
   return bytes;
 }
+
+// The sift's name in a failing test's message.
+inline const char* SiftName(SiftKind kind) {
+  switch (kind) {
+    case SiftKind::kByteByByte: return "byte-by-byte";
+    case SiftKind::kSixteen: return "16-wide";
+    case SiftKind::kThirtyTwo: return "32-wide";
+  }
+  return "unknown";
+}

@@ -44,10 +44,14 @@ bool HoldsWholeAt(const char* text, std::size_t count, std::size_t start, std::s
   return MatchedAt(text, count, start, symbol1) == symbol1.size();
 }
 
-void Overwrite(char* text, std::string_view symbol1, std::string_view symbol2) {
+void Overwrite(char* text, const SymbolSearch& search) {
   // As much of symbol2 as it supplies; a shorter symbol2 leaves the text's
-  // own characters after its end.
-  for (std::size_t k = 0; k < symbol1.size() && k < symbol2.size(); ++k) text[k] = symbol2[k];
+  // own characters after its end. A colour code's four in one store.
+  if (search.overwritten == 4) {
+    std::memcpy(text, search.symbol2.data(), 4);
+    return;
+  }
+  for (std::size_t k = 0; k < search.overwritten; ++k) text[k] = search.symbol2[k];
 }
 
 // The scan, step by step, from from, where it has nothing matched, until it
@@ -62,7 +66,7 @@ std::size_t ScanUntil(char* text, std::size_t count, std::size_t from, std::size
   while (i < target) {
     const std::size_t matched = MatchedAt(text, count, i, symbol1);
     if (matched == symbol1.size()) {
-      Overwrite(text + i, symbol1, search.symbol2);
+      Overwrite(text + i, search);
       i += matched;
     } else {
       i += matched <= 1 ? 1 : matched + 1;
@@ -82,13 +86,20 @@ struct Replacer {
   const SymbolSearch& search;
   std::size_t done = 0;  // the scan comes here with nothing matched
 
-  void AtWhole(std::size_t start) {
+  [[gnu::always_inline]] void AtWhole(std::size_t start) {
     if (start < done) return;
+    // Mostly the scan comes there with nothing matched at once: right after
+    // a replacement, or after a character none of symbol 1's (a blank).
+    if (start == done || !search.inSymbol[static_cast<std::uint8_t>(text[start - 1])]) {
+      Overwrite(text + start, search);
+      done = start + search.symbol1.size();
+      return;
+    }
     std::size_t from = start;
     while (from > done && search.inSymbol[static_cast<std::uint8_t>(text[from - 1])]) --from;
     done = ScanUntil(text, count, from, start, search);
     if (done == start) {
-      Overwrite(text + start, search.symbol1, search.symbol2);
+      Overwrite(text + start, search);
       done = start + search.symbol1.size();
     }
   }
@@ -109,7 +120,7 @@ struct TextTaker {
   // The starts, a bit each from from on, where the sift saw symbol 1 may
   // stand whole: each is compared whole and handed to the replacer. Kept
   // out of the sift's loop, which most texts never leave.
-  [[gnu::noinline]] void Take(std::size_t from, std::uint32_t starts) {
+  [[gnu::noinline]] void Take(std::size_t from, std::uint64_t starts) {
     for (; starts != 0; starts &= starts - 1) {
       const std::size_t start = from + static_cast<std::size_t>(std::countr_zero(starts));
       if (HoldsWholeAt(replacer.text, replacer.count, start, replacer.search.symbol1)) replacer.AtWhole(start);
@@ -117,36 +128,75 @@ struct TextTaker {
   }
 };
 
+// A whole occurrence at start handed to the scan of a text; returns where
+// the scan then has nothing matched. Kept out of the search's loop.
+[[gnu::noinline]] std::size_t ReplaceWholeAt(char* text, std::size_t count, const SymbolSearch& search,
+                                             std::size_t done, std::size_t start) {
+  Replacer replacer{text, count, search, done};
+  replacer.AtWhole(start);
+  return replacer.done;
+}
+
 // Starts sifted over a whole run of records go to the text of the record
 // they fall in: a start on a length byte, or an occurrence that would reach
 // past its record's text, is none. Each record's scan is its own, begun
 // afresh with its first start, as a text searched alone.
+template <bool kColourCode>
 struct RecordsTaker {
   unsigned char* records;
   std::size_t size;
   const SymbolSearch& search;
-  std::size_t record = SIZE_MAX;  // the record whose scan is under way
-  std::size_t done = 0;           // and where it has nothing matched
+  // The record whose scan is under way, by places in the run: where its
+  // text starts, how many places from there a whole occurrence can start
+  // at, where the record ends, and where its scan has nothing matched.
+  std::size_t text = 0;
+  std::size_t span = 0;
+  std::size_t end = 0;
+  std::size_t done = 0;
 
-  [[gnu::noinline]] void Take(std::size_t from, std::uint32_t starts) {
+  // The starts come in order, so the record is worked out once per record
+  // it changes at. The figures are kept in locals while the text is
+  // written, which the compiler must otherwise assume could change them.
+  // kColourCode: symbol 1 is four characters, so the sift compared them
+  // all, and symbol 2 overwrites all four, in one store.
+  [[gnu::always_inline]] void Take(std::size_t from, std::uint64_t starts) {
+    const std::size_t length = kColourCode ? 4 : search.symbol1.size();
+    const bool comparesAll = kColourCode || search.siftComparesAll;
+    const bool* const inSymbol = search.inSymbol;
+    std::uint32_t replacement = 0;
+    if (kColourCode) std::memcpy(&replacement, search.symbol2.data(), 4);
+    std::size_t first = text;
+    std::size_t starting = span;
+    std::size_t last = end;
+    std::size_t scanned = done;
     for (; starts != 0; starts &= starts - 1) {
       const std::size_t at = from + static_cast<std::size_t>(std::countr_zero(starts));
-      const std::size_t index = at / kPromptRecordSize;
-      const std::size_t offset = at - index * kPromptRecordSize;
-      if (offset == 0) continue;
-      unsigned char* first = records + index * kPromptRecordSize;
-      const std::size_t count = SearchedInRecord(first, size - index * kPromptRecordSize);
-      const std::size_t start = offset - 1;
-      char* text = reinterpret_cast<char*>(first + 1);
-      if (start + search.symbol1.size() > count || !HoldsWholeAt(text, count, start, search.symbol1)) continue;
-      if (index != record) {
-        record = index;
-        done = 0;
+      if (at >= last) {
+        const std::size_t record = at / kPromptRecordSize * kPromptRecordSize;
+        last = record + kPromptRecordSize;
+        first = record + 1;
+        const std::size_t searched = SearchedInRecord(records + record, size - record);
+        starting = searched >= length ? searched - length + 1 : 0;
+        scanned = first;
       }
-      Replacer replacer{text, count, search, done};
-      replacer.AtWhole(start);
-      done = replacer.done;
+      // A start on the length byte is none (it comes round to the largest
+      // number), nor one reaching past the text.
+      if (at - first >= starting) continue;
+      char* const textAt = reinterpret_cast<char*>(records + first);
+      const std::size_t start = at - first;
+      const std::size_t searched = starting + length - 1;
+      if (!comparesAll && !HoldsWholeAt(textAt, searched, start, search.symbol1)) continue;
+      if (kColourCode && at >= scanned && (at == scanned || !inSymbol[records[at - 1]])) {
+        std::memcpy(records + at, &replacement, 4);
+        scanned = at + 4;
+        continue;
+      }
+      scanned = first + ReplaceWholeAt(textAt, searched, search, scanned - first, start);
     }
+    text = first;
+    span = starting;
+    end = last;
+    done = scanned;
   }
 };
 
@@ -187,6 +237,14 @@ struct Sifter {
   }
 };
 
+// The 16-wide sift's loop keeps its registers when the starts are taken out
+// of line; the 32-wide one, with twice the starts a group, gains from having
+// them inline.
+template <typename Taker>
+[[gnu::noinline]] void TakeOutOfLine(Taker& taker, std::size_t from, std::uint64_t starts) {
+  taker.Take(from, starts);
+}
+
 template <typename Taker>
 void SiftStarts(Taker& taker, const SymbolSearch& search, const char* sifted, std::size_t lastStart) {
   static_assert(kReadableBeyondText >= 15, "a load of sixteen bytes at the last start");
@@ -196,41 +254,55 @@ void SiftStarts(Taker& taker, const SymbolSearch& search, const char* sifted, st
     if (inner == 0) continue;
     std::uint32_t starts = inner & sifter.Outer(sifted + start);
     if (lastStart - start < 15) starts &= (std::uint32_t{2} << (lastStart - start)) - 1;
-    if (starts != 0) taker.Take(start, starts);
+    if (starts != 0) TakeOutOfLine(taker, start, starts);
   }
 }
 #endif
 
 #ifdef TARV_WIDE_SIFT
 // The same sift 32 starts at a time, on processors with AVX2 (asked once,
-// when the search is made ready).
+// when the search is made ready), two groups of 32 to a round, so that a
+// dense text's starts go to the taker 64 at a time.
+struct WideSifter {
+  const SymbolSearch& search;
+  const char* sifted;
+  __m256i capitals[kSiftedCharacters];
+  __m256i smalls[kSiftedCharacters];
+
+  [[gnu::target("avx2")]] __m256i Passing(std::size_t start, std::size_t j) const {
+    const __m256i chunk =
+        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(sifted + start + search.siftOffsets[j]));
+    return _mm256_or_si256(_mm256_cmpeq_epi8(chunk, capitals[j]), _mm256_cmpeq_epi8(chunk, smalls[j]));
+  }
+  // The starts of a group of 32 that pass by the inner two characters, and
+  // those that pass by the first and the last.
+  [[gnu::target("avx2")]] std::uint64_t Inner(std::size_t start) const {
+    const __m256i both = _mm256_and_si256(Passing(start, 1), Passing(start, 2));
+    return static_cast<std::uint32_t>(_mm256_movemask_epi8(both));
+  }
+  [[gnu::target("avx2")]] std::uint64_t Outer(std::size_t start) const {
+    const __m256i both = _mm256_and_si256(Passing(start, 0), Passing(start, 3));
+    return static_cast<std::uint32_t>(_mm256_movemask_epi8(both));
+  }
+};
+
 template <typename Taker>
 [[gnu::target("avx2")]] void SiftStartsWide(Taker& taker, const SymbolSearch& search, const char* sifted,
                                             std::size_t lastStart) {
   static_assert(kReadableBeyondText >= 31, "a load of 32 bytes at the last start");
-  __m256i capitals[kSiftedCharacters];
-  __m256i smalls[kSiftedCharacters];
+  WideSifter sifter{search, sifted, {}, {}};
   for (std::size_t j = 0; j < kSiftedCharacters; ++j) {
-    capitals[j] = _mm256_load_si256(reinterpret_cast<const __m256i*>(search.siftBytes[j][0]));
-    smalls[j] = _mm256_load_si256(reinterpret_cast<const __m256i*>(search.siftBytes[j][1]));
+    sifter.capitals[j] = _mm256_load_si256(reinterpret_cast<const __m256i*>(search.siftBytes[j][0]));
+    sifter.smalls[j] = _mm256_load_si256(reinterpret_cast<const __m256i*>(search.siftBytes[j][1]));
   }
-  for (std::size_t start = 0; start <= lastStart; start += 32) {
-    __m256i passed[kSiftedCharacters];
-    for (std::size_t j = 1; j <= 2; ++j) {
-      const __m256i chunk =
-          _mm256_loadu_si256(reinterpret_cast<const __m256i*>(sifted + start + search.siftOffsets[j]));
-      passed[j] = _mm256_or_si256(_mm256_cmpeq_epi8(chunk, capitals[j]), _mm256_cmpeq_epi8(chunk, smalls[j]));
-    }
-    const auto inner = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_and_si256(passed[1], passed[2])));
+  for (std::size_t start = 0; start <= lastStart; start += 64) {
+    // The second group only where its starts reach the last one: its loads
+    // would reach past what can be read.
+    const bool both = lastStart - start >= 32;
+    const std::uint64_t inner = sifter.Inner(start) | (both ? sifter.Inner(start + 32) << 32 : 0);
     if (inner == 0) continue;
-    for (std::size_t j = 0; j <= 3; j += 3) {
-      const __m256i chunk =
-          _mm256_loadu_si256(reinterpret_cast<const __m256i*>(sifted + start + search.siftOffsets[j]));
-      passed[j] = _mm256_or_si256(_mm256_cmpeq_epi8(chunk, capitals[j]), _mm256_cmpeq_epi8(chunk, smalls[j]));
-    }
-    std::uint32_t starts =
-        inner & static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_and_si256(passed[0], passed[3])));
-    if (lastStart - start < 31) starts &= (std::uint32_t{2} << (lastStart - start)) - 1;
+    std::uint64_t starts = inner & (sifter.Outer(start) | (both ? sifter.Outer(start + 32) << 32 : 0));
+    if (lastStart - start < 63) starts &= (std::uint64_t{2} << (lastStart - start)) - 1;
     if (starts != 0) taker.Take(start, starts);
   }
 }
@@ -249,13 +321,16 @@ template <typename Taker>
 bool Sift(Taker& taker, const SymbolSearch& search, const char* sifted, std::size_t lastStart) {
 #ifdef TARV_SIFT
 #ifdef TARV_WIDE_SIFT
-  if (search.wide) {
+  if (search.sift == SiftKind::kThirtyTwo) {
     SiftStartsWide(taker, search, sifted, lastStart);
     return true;
   }
 #endif
-  SiftStarts(taker, search, sifted, lastStart);
-  return true;
+  if (search.sift == SiftKind::kSixteen) {
+    SiftStarts(taker, search, sifted, lastStart);
+    return true;
+  }
+  return false;
 #else
   (void)taker;
   (void)search;
@@ -265,13 +340,122 @@ bool Sift(Taker& taker, const SymbolSearch& search, const char* sifted, std::siz
 #endif
 }
 
+// Whether symbol 1 stands whole at start, the bytes read from sifted (which
+// holds the text's bytes from the replacer's done on, and can be read past
+// the text's end).
+[[gnu::always_inline]] inline bool SiftedHoldsWholeAt(const Replacer& replacer, const char* sifted,
+                                                     std::size_t start) {
+  const SymbolSearch& search = replacer.search;
+  if (search.symbol1.size() > 4) return HoldsWholeAt(replacer.text, replacer.count, start, search.symbol1);
+  std::uint32_t word = 0;
+  std::memcpy(&word, sifted + start, 4);
+  return ((word | search.wordLetters) & search.wordKept) == search.wordPattern;
+}
+
+// Without vector instructions the text is stepped over by the byte at the
+// last place of symbol 1's span: a byte that is none of symbol 1's
+// characters lets it move past it whole, one that is lets it move only as
+// far as that character's last place in symbol 1 before its end, and at its
+// last character the text there is compared whole. No whole occurrence is
+// stepped over, and they are found in order; the steps read bytes only at
+// or after the replacer's done, which replacements have not changed.
+void StepOverText(Replacer& replacer, const char* sifted) {
+  const SymbolSearch& search = replacer.search;
+  const std::size_t length = search.symbol1.size();
+  const std::size_t count = replacer.count;
+  std::size_t last = length - 1;
+  while (last < count) {
+    const std::size_t stride = search.stride[static_cast<std::uint8_t>(sifted[last])];
+    if (stride != 0) {
+      last += stride;
+      continue;
+    }
+    const std::size_t start = last + 1 - length;
+    if (SiftedHoldsWholeAt(replacer, sifted, start)) replacer.AtWhole(start);
+    last += search.strideAfterLast;
+  }
+}
+
+// The first place of byte in the n bytes from from on, or none. On DOS a
+// string instruction, which DOSBox counts as one step a byte.
+[[gnu::always_inline]] inline const char* FindByte(const char* from, std::size_t n, char byte) {
+#if defined(__DJGPP__) && defined(__GNUC__)
+  if (n == 0) return nullptr;
+  bool found = false;
+  asm("repne scasb" : "+D"(from), "+c"(n), "=@ccz"(found) : "a"(byte) : "memory");
+  return found ? from - 1 : nullptr;
+#else
+  return static_cast<const char*>(std::memchr(from, static_cast<unsigned char>(byte), n));
+#endif
+}
+
+// Every place of the anchor byte where a whole symbol 1 could start, in
+// order. A byte a replacement changed lies before the replacer's done, and
+// so does any start found through it, which the replacer passes over.
+void FindByAnchor(Replacer& replacer, const char* sifted) {
+  const SymbolSearch& search = replacer.search;
+  const std::size_t offset = search.anchorOffset;
+  const char anchor = search.symbol1[offset];
+  const std::size_t end = replacer.count - search.symbol1.size() + offset + 1;
+  for (std::size_t from = offset; from < end;) {
+    const char* hit = FindByte(sifted + from, end - from, anchor);
+    if (hit == nullptr) return;
+    const auto at = static_cast<std::size_t>(hit - sifted);
+    const std::size_t start = at - offset;
+    if (SiftedHoldsWholeAt(replacer, sifted, start)) replacer.AtWhole(start);
+    from = at + 1;
+  }
+}
+
+// The search by the anchor over a whole run of records, each record's text
+// by itself, for a symbol 1 of at most four characters: the figures kept in
+// locals, and nothing but the string steps and a word's comparison in the
+// loop, which is most of what a pass costs on DOS.
+void FindInRecordsByAnchor(unsigned char* records, std::size_t size, const SymbolSearch& search) {
+  const std::size_t length = search.symbol1.size();
+  const std::size_t offset = search.anchorOffset;
+  const char anchor = search.symbol1[offset];
+  const std::uint32_t letters = search.wordLetters;
+  const std::uint32_t kept = search.wordKept;
+  const std::uint32_t pattern = search.wordPattern;
+  const bool* const inSymbol = search.inSymbol;
+  // A colour code's replacement, stored as one word.
+  const bool fourBytes = search.overwritten == 4;
+  std::uint32_t replacement = 0;
+  if (fourBytes) std::memcpy(&replacement, search.symbol2.data(), 4);
+  for (std::size_t at = 0; at < size; at += kPromptRecordSize) {
+    const std::size_t count = SearchedInRecord(records + at, size - at);
+    if (count < length) continue;
+    char* text = reinterpret_cast<char*>(records + at + 1);
+    const std::size_t end = count - length + offset + 1;
+    std::size_t done = 0;
+    for (std::size_t from = offset; from < end;) {
+      const char* hit = FindByte(text + from, end - from, anchor);
+      if (hit == nullptr) break;
+      const auto place = static_cast<std::size_t>(hit - text);
+      from = place + 1;
+      std::uint32_t word = 0;
+      std::memcpy(&word, hit - offset, 4);
+      if (((word | letters) & kept) != pattern) continue;
+      const std::size_t start = place - offset;
+      if (fourBytes && start >= done && (start == done || !inSymbol[static_cast<std::uint8_t>(text[start - 1])])) {
+        std::memcpy(text + start, &replacement, 4);
+        done = start + length;
+        continue;
+      }
+      done = ReplaceWholeAt(text, count, search, done, start);
+    }
+  }
+}
+
 void FindWholeOccurrences(Replacer& replacer, const char* sifted) {
-  const std::string_view symbol1 = replacer.search.symbol1;
-  const std::size_t lastStart = replacer.count - symbol1.size();
+  const std::size_t lastStart = replacer.count - replacer.search.symbol1.size();
   TextTaker taker{replacer};
   if (Sift(taker, replacer.search, sifted, lastStart)) return;
-  for (std::size_t start = 0; start <= lastStart; ++start) {
-    if (HoldsWholeAt(replacer.text, replacer.count, start, symbol1)) replacer.AtWhole(start);
+  if (replacer.search.anchored) {
+    FindByAnchor(replacer, sifted);
+  } else {
+    StepOverText(replacer, sifted);
   }
 }
 
@@ -299,12 +483,51 @@ SymbolSearch PrepareSymbolSearch(std::string_view symbol1, std::string_view symb
     std::memset(search.siftBytes[j][0], ch, sizeof search.siftBytes[j][0]);
     std::memset(search.siftBytes[j][1], capital ? ch + ('a' - 'A') : ch, sizeof search.siftBytes[j][1]);
   }
-#ifdef TARV_WIDE_SIFT
-  search.wide = __builtin_cpu_supports("avx2");
+#ifdef TARV_SIFT
+  search.sift = SiftKind::kSixteen;
 #endif
+#ifdef TARV_WIDE_SIFT
+  if (__builtin_cpu_supports("avx2")) search.sift = SiftKind::kThirtyTwo;
+#endif
+  search.siftComparesAll = length <= kSiftedCharacters;
+  search.overwritten = std::min(length, symbol2.size());
+  // The step from a byte equal to symbol 1's character at k, the last such
+  // k before its end, is length - 1 - k; from one none of them, length.
+  const std::string_view head = symbol1.substr(0, length - 1);
   for (int byte = 0; byte < 256; ++byte) {
-    search.inSymbol[byte] = symbol1.find(static_cast<char>(ComparisonCharacter(static_cast<char>(byte)))) !=
-                            std::string_view::npos;
+    const char compared = static_cast<char>(ComparisonCharacter(static_cast<char>(byte)));
+    search.inSymbol[byte] = symbol1.find(compared) != std::string_view::npos;
+    const std::size_t k = head.rfind(compared);
+    const std::size_t stride = k == std::string_view::npos ? length : length - 1 - k;
+    search.stride[byte] =
+        compared == symbol1[length - 1] ? 0 : static_cast<unsigned char>(std::min<std::size_t>(stride, 255));
+  }
+  const std::size_t k = head.rfind(symbol1[length - 1]);
+  search.strideAfterLast = k == std::string_view::npos ? length : length - 1 - k;
+  // The anchor: a character that is no capital, rather one inside symbol 1
+  // and no at sign or blank, which stand in almost every text.
+  int best = -1;
+  for (std::size_t j = 0; j < length; ++j) {
+    const auto ch = static_cast<std::uint8_t>(symbol1[j]);
+    if (ch >= 'A' && ch <= 'Z') continue;
+    const int rank = (j > 0 && j + 1 < length ? 2 : 0) + (ch != '@' && ch != ' ' ? 4 : 0);
+    if (rank > best) {
+      best = rank;
+      search.anchorOffset = j;
+    }
+  }
+  search.anchored = best >= 0;
+  if (length <= 4) {
+    unsigned char letters[4]{}, kept[4]{}, pattern[4]{};
+    for (std::size_t j = 0; j < length; ++j) {
+      const auto ch = static_cast<std::uint8_t>(symbol1[j]);
+      letters[j] = ch >= 'A' && ch <= 'Z' ? 0x20 : 0;
+      kept[j] = 0xFF;
+      pattern[j] = static_cast<unsigned char>(ch | letters[j]);
+    }
+    std::memcpy(&search.wordLetters, letters, 4);
+    std::memcpy(&search.wordKept, kept, 4);
+    std::memcpy(&search.wordPattern, pattern, 4);
   }
   return search;
 }
@@ -336,9 +559,20 @@ ShortText ReplaceSymbol(ShortText text, ShortText symbol1, ShortText symbol2) {
 
 void ReplaceSymbolInRecords(unsigned char* records, std::size_t size, const SymbolSearch& search) {
   if (search.neverFound || size < search.symbol1.size()) return;
-  RecordsTaker taker{records, size, search};
-  if (Sift(taker, search, reinterpret_cast<const char*>(records), size - search.symbol1.size())) return;
+  const char* const sifted = reinterpret_cast<const char*>(records);
+  const std::size_t lastStart = size - search.symbol1.size();
+  if (search.symbol1.size() == 4 && search.overwritten == 4) {
+    RecordsTaker<true> taker{records, size, search};
+    if (Sift(taker, search, sifted, lastStart)) return;
+  } else {
+    RecordsTaker<false> taker{records, size, search};
+    if (Sift(taker, search, sifted, lastStart)) return;
+  }
   // Without a sift each record's text is searched by itself.
+  if (search.anchored && search.symbol1.size() <= 4) {
+    FindInRecordsByAnchor(records, size, search);
+    return;
+  }
   for (std::size_t at = 0; at < size; at += kPromptRecordSize) {
     const std::size_t count = SearchedInRecord(records + at, size - at);
     if (count < search.symbol1.size()) continue;

@@ -6,6 +6,8 @@
 #include <random>
 #include <string>
 
+#include "rewrite/record_by_record_test_support.h"
+
 namespace {
 
 struct ReplaceCase {
@@ -132,16 +134,16 @@ TEST(ReplaceSymbol, AgreesWithThePlainScanOnRandomTexts) {
         << "text \"" << text << "\", symbol 1 \"" << symbol1 << "\", symbol 2 \"" << symbol2 << "\"";
     // The pass's own call, with the room behind the text full of characters
     // that could continue an occurrence: they must neither count nor change.
-    // Both sifts where the processor has the wide one.
+    // Every sift the processor has, the plain steps too.
     const std::string room = draw(kReadableBeyondText);
     SymbolSearch search = PrepareSymbolSearch(symbol1, symbol2);
-    const bool hasWide = search.wide;
-    for (const bool wide : {false, true}) {
-      if (wide && !hasWide) continue;
-      search.wide = wide;
+    const SiftKind best = search.sift;
+    for (const SiftKind kind : {SiftKind::kByteByByte, SiftKind::kSixteen, SiftKind::kThirtyTwo}) {
+      if (kind > best) continue;
+      search.sift = kind;
       std::string padded = text + room;
       ReplaceSymbolInPaddedText(padded.data(), text.size(), search);
-      ASSERT_EQ(padded, expected + room) << (wide ? "wide" : "narrow") << " sift: text \"" << text << "\" + \""
+      ASSERT_EQ(padded, expected + room) << SiftName(kind) << " sift: text \"" << text << "\" + \""
                                          << room << "\", symbol 1 \"" << symbol1 << "\", symbol 2 \"" << symbol2
                                          << "\"";
     }

@@ -59,16 +59,25 @@ static struct {
 
 // The mark's step for each record from first on that lies whole in the
 // buffer before end; each record's length byte goes back as at most 160.
-// Returns where the next record starts.
+// Returns where the next record starts. The steps that keep the mark where
+// it is are written together, which makes all but the first almost free;
+// each still ends as a write, so the break key takes effect at the mark.
 static std::size_t StepThroughRecords(std::size_t first, std::size_t end, int& state,
                                       const ProgressCadence& cadence) {
   std::size_t at = first;
+  std::size_t stays = 0;  // steps that keep the mark in place, not yet written
   for (; at < end; at += kPromptRecordSize) {
-    // One write per step, so the break key takes effect at the mark.
-    WriteText(state >= cadence.firstAdvancingState ? kMarkAdvance : kMarkStay);
+    if (state >= cadence.firstAdvancingState) {
+      WriteTextTimes(kMarkStay, stays);
+      stays = 0;
+      WriteText(kMarkAdvance);
+    } else {
+      ++stays;
+    }
     state = state >= cadence.cycleLength ? 1 : state + 1;
     if (pass.bytes[at] > kPromptTextCapacity) pass.bytes[at] = kPromptTextCapacity;
   }
+  WriteTextTimes(kMarkStay, stays);
   return at;
 }
 

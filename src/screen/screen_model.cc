@@ -76,8 +76,11 @@ ScreenEffect ModelPutChar(ScreenModel& screen, std::uint8_t ch) {
     default:
       break;
   }
-  CellAt(screen, screen.column, screen.row) = Cell{ch, screen.attribute};
-  ++screen.version;
+  Cell& cell = CellAt(screen, screen.column, screen.row);
+  if (cell.character != ch || cell.attribute != screen.attribute) {
+    cell = Cell{ch, screen.attribute};
+    ++screen.version;
+  }
   if (screen.column < kScreenColumns) {
     ++screen.column;
     return ScreenEffect::kNone;

@@ -20,7 +20,8 @@ struct ScreenModel {
   int column = 1;  // cursor, 1..80
   int row = 1;     // cursor, 1..25
   std::uint8_t attribute = 0x07;  // current colours for console output
-  // Incremented by every change of a cell, so a device can tell cheaply
+  // Incremented by every change of a cell (a glyph stored over the same
+  // glyph in the same colours is none), so a device can tell cheaply
   // whether anything is left to show.
   std::uint64_t version = 0;
 };
@@ -51,8 +52,11 @@ ScreenEffect ModelPutChar(ScreenModel& screen, std::uint8_t ch);
 // column 80, or a backspace. False, with nothing done, for anything else.
 inline bool ModelPutCharQuickly(ScreenModel& screen, std::uint8_t ch) {
   if (ch > 13 && screen.column < kScreenColumns) {
-    CellAt(screen, screen.column, screen.row) = Cell{ch, screen.attribute};
-    ++screen.version;
+    Cell& cell = CellAt(screen, screen.column, screen.row);
+    if (cell.character != ch || cell.attribute != screen.attribute) {
+      cell = Cell{ch, screen.attribute};
+      ++screen.version;
+    }
     ++screen.column;
     return true;
   }

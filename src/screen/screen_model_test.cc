@@ -80,6 +80,20 @@ TEST(ScreenModelTest, VersionMovesWithEveryCellChangeOnly) {
        },
        false},
       {"cursor", [](ScreenModel& s) { ModelMoveCursor(s, 40, 12); }, false},
+      // A fresh screen holds blanks in light grey on black.
+      {"the same glyph over itself", [](ScreenModel& s) { ModelPutChar(s, ' '); }, false},
+      {"the same glyph over itself at column 80",
+       [](ScreenModel& s) {
+         ModelMoveCursor(s, 80, 1);
+         ModelPutChar(s, ' ');
+       },
+       false},
+      {"the same glyph in other colours",
+       [](ScreenModel& s) {
+         ModelSetTextColor(s, 14);
+         ModelPutChar(s, ' ');
+       },
+       true},
       {"direct store of nothing", [](ScreenModel& s) { StoreText(s, 1, 1, 0x1F, ""); }, false},
       {"direct store off the screen", [](ScreenModel& s) { StoreText(s, 1, 26, 0x1F, "abc"); }, false},
   };
