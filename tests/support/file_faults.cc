@@ -93,8 +93,12 @@ int Read(int fd, void* data, std::size_t count, std::size_t& got) {
     if (!name.empty() && shrink.file == name && gLayer->calls[{FileCallKind::kRead, name}] == shrink.nth) {
       // A cut may move the descriptor's position (DOS and Windows cut at
       // the position): it goes back to where the reads left it, as another
-      // program's cut would leave it.
+      // program's cut would leave it. The seek to the start first empties
+      // what a drive keeps read ahead (DOSBox reads its host's files through
+      // a buffer of 4 KiB that a cut leaves as it was), so no byte cut away
+      // is read after all.
       if (const int err = Below().Cut(fd, shrink.size)) return err;
+      if (const int err = Below().Seek(fd, 0)) return err;
       if (const int err = Below().Seek(fd, gLayer->readTo[fd])) return err;
     }
   }
