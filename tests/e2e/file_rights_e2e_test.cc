@@ -21,27 +21,9 @@
 #include <vector>
 
 #include "e2e/e2e_fixture.h"
+#include "e2e/other_account.h"
 
 namespace {
-
-constexpr uid_t kOtherAccount = 1234;
-
-// Whether the account can open the file for reading: a child that takes the
-// account's ids tries.
-bool AccountCanRead(uid_t account, const std::string& path) {
-  const pid_t child = fork();
-  if (child == 0) {
-    if (setgid(account) != 0 || setuid(account) != 0) _exit(2);
-    _exit(open(path.c_str(), O_RDONLY) >= 0 ? 0 : 1);
-  }
-  int status = 0;
-  waitpid(child, &status, 0);
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
-std::string AccessListOf(const std::string& path) {
-  return RunProcess({FindTool("getfacl"), "--omit-header", "--absolute-names", path}).standardOutput;
-}
 
 struct ListCase {
   const char* what;

@@ -17,10 +17,9 @@
 #include <vector>
 
 #include "e2e/e2e_fixture.h"
+#include "e2e/other_account.h"
 
 namespace {
-
-constexpr uid_t kOtherAccount = 1234;
 
 bool RunAs(const std::vector<std::string>& args) { return RunProcess(args).exitCode == 0; }
 
@@ -44,21 +43,6 @@ bool GotIn(pid_t child) {
   int status = 0;
   waitpid(child, &status, 0);
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
-bool AccountCanRead(const std::string& path) {
-  const pid_t child = fork();
-  if (child == 0) {
-    if (setgroups(0, nullptr) != 0 || setgid(kOtherAccount) != 0 || setuid(kOtherAccount) != 0) _exit(2);
-    _exit(open(path.c_str(), O_RDONLY) >= 0 ? 0 : 1);
-  }
-  int status = 0;
-  waitpid(child, &status, 0);
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
-std::string AccessListOf(const std::string& path) {
-  return RunProcess({FindTool("getfacl"), "--omit-header", "--absolute-names", path}).standardOutput;
 }
 
 // Every extended attribute of the file but its access list, by name and
@@ -110,7 +94,7 @@ struct SharedDirectory {
     ASSERT_TRUE(RunAs({FindTool("setfacl"), "-b", name}));
     ASSERT_EQ(chown(name.c_str(), 0, 0), 0);
     ASSERT_EQ(chmod(name.c_str(), 0640), 0);
-    ASSERT_FALSE(AccountCanRead(name));
+    ASSERT_FALSE(AccountCanRead(kOtherAccount, name));
   }
 };
 
@@ -137,13 +121,13 @@ TEST(StrangerAccess, TheTemporaryFileIsNeverOpenToAnAccountTheOldFileKeptOut) {
     EXPECT_EQ(run.exitCode, 0) << run.standardOutput.substr(0, 400);
     EXPECT_TRUE(ReadFileBytes("WCTEXT.DAT") == ExpectedRewrite(before, "@0E@", "@07@"));
     EXPECT_EQ(AccessListOf("WCTEXT.DAT"), oldList);
-    EXPECT_FALSE(AccountCanRead("WCTEXT.DAT"));
+    EXPECT_FALSE(AccountCanRead(kOtherAccount, "WCTEXT.DAT"));
 
     const pid_t configOpener = StartOpeningInALoop("TARVCFG.TMP");
     const ProcessResult save = RunProgramHeadless(shared.dir.path(), {"/C"}, keys);
     EXPECT_FALSE(GotIn(configOpener)) << "the account opened TARVCFG.TMP";
     EXPECT_EQ(save.exitCode, 0) << save.standardOutput.substr(0, 400);
-    EXPECT_FALSE(AccountCanRead("TARV.CFG"));
+    EXPECT_FALSE(AccountCanRead(kOtherAccount, "TARV.CFG"));
   }
   ASSERT_EQ(chdir("/"), 0);
 }
