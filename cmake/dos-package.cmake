@@ -1,7 +1,7 @@
 # The DOS build's install rules and zip (cpack in a DOS build directory):
-# ZEZERA21.EXE, the README's SysOp text and the manual page as DOS text, the notice
-# DJGPP's licence asks for, and the DPMI host the program loads, with its
-# own notice. Every name is an 8.3 one in capitals, and the files lie at the
+# ZEZERA21.EXE, the README's SysOp text and the manual page as DOS text,
+# the notice DJGPP's licence asks for, and the DPMI host the program loads,
+# with its own notice. Every name is an 8.3 one in capitals, and the files lie at the
 # zip's top, as DOS programs come, ready to be copied beside the BBS.
 find_program(TARV_ICONV iconv REQUIRED)
 find_program(TARV_GROFF groff REQUIRED)
