@@ -19,7 +19,7 @@
 
 #include "console/console.h"
 #include "platform/headless_device.h"
-#include "dos/command_line.h"
+#include "runtime/command_line.h"
 #include "tools/prompt_file_generator.h"
 #include "rewrite/prompt_record.h"
 #include "rewrite/replace_symbol.h"

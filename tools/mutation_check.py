@@ -97,7 +97,7 @@ MUTATIONS = [
      "    if (FoldLetter(static_cast<unsigned char>(entry[i])) !=\n"
      "        FoldLetter(static_cast<unsigned char>(base[i]))) {",
      "    if (entry[i] != base[i]) {"),
-    ("temporary-armed-outside-the-held-stops", "src/dos/binary_file.cc",
+    ("temporary-armed-outside-the-held-stops", "src/runtime/binary_file.cc",
      "    const int err = Files().CreateFresh(path, opened);\n    if (err == 0) ArmTemporary(opened.fd, path);\n"
      "    ReleaseStops();\n",
      "    const int err = Files().CreateFresh(path, opened);\n    ReleaseStops();\n"
@@ -111,7 +111,7 @@ MUTATIONS = [
      "    if (written == 0) return kErrorDiskWrite;\n    done = count;"),
     ("create-leaves-a-stale-temporary-file-in-the-way", "src/platform/posix/file_calls.cc",
      "      if (unlink(path.c_str()) != 0 && errno != ENOENT) return DosErrorOfPath(errno, path);\n", ""),
-    ("failed-sync-ignored", "src/dos/binary_file.cc",
+    ("failed-sync-ignored", "src/runtime/binary_file.cc",
      "  StopOnError(Files().Sync(file.fd), place);",
      "  (void)Files().Sync(file.fd);"),
     ("inherited-list-left-on-the-temporary-file", "src/platform/posix/file_attributes.cc",

@@ -6,8 +6,8 @@
 #include <cstdint>
 
 #include "texts/house_texts.h"
-#include "dos/binary_file.h"
-#include "dos/runtime_error.h"
+#include "runtime/binary_file.h"
+#include "runtime/runtime_error.h"
 #include "platform/directory_search.h"
 #include "platform/file_calls.h"
 #include "platform/file_names.h"

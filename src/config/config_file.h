@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "dos/short_text.h"
+#include "runtime/short_text.h"
 
 inline constexpr const char* kConfigFileName = "TARV.CFG";
 

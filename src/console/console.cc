@@ -3,7 +3,7 @@
 #include <csignal>
 
 #include "console/key_decoder.h"
-#include "dos/halt.h"
+#include "runtime/halt.h"
 #include "platform/device_signals.h"
 
 namespace {

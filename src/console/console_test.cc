@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "dos/halt.h"
+#include "runtime/halt.h"
 #include "support/halt_capture.h"
 #include "support/scripted_console.h"
 

@@ -4,7 +4,7 @@
 #include <array>
 #include <cstdint>
 
-#include "dos/short_text.h"
+#include "runtime/short_text.h"
 
 // Index 1..4 into CpuNames.
 std::uint8_t DetectCpu();

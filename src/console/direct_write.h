@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "dos/short_text.h"
+#include "runtime/short_text.h"
 
 // The attribute is (foreground + 16 * background) mod 256, neither reduced.
 void FastWrite(std::int16_t column, std::int16_t row, std::int16_t foreground,

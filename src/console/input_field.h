@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "dos/short_text.h"
+#include "runtime/short_text.h"
 
 // Character class 1 accepts every character, 2 only "0"-"9", any other none.
 // Upper-case flag 1 turns a-z into capitals as typed. Returns the typed text

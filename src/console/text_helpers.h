@@ -2,7 +2,7 @@
 // of blanks.
 #pragma once
 
-#include "dos/short_text.h"
+#include "runtime/short_text.h"
 
 // A copy in which a-z become A-Z; every other byte, the accented letters of
 // code page 437 included, stays.

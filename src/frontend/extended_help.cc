@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "console/console.h"
-#include "dos/halt.h"
+#include "runtime/halt.h"
 #include "frontend/usage_text.h"
 
 // The help's own text after the syntax lines it shares with the usage screen.

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "console/console.h"
-#include "dos/command_line.h"
+#include "runtime/command_line.h"
 #include "frontend/front_end.h"
 #include "support/expected_help.h"
 #include "support/halt_capture.h"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "config/config_file.h"
-#include "dos/command_line.h"
+#include "runtime/command_line.h"
 #include "frontend/front_end.h"
 #include "log/activity_log.h"
 #include "platform/error_numbers.h"

@@ -10,7 +10,7 @@
 
 #include "console/console.h"
 #include "texts/house_texts.h"
-#include "dos/command_line.h"
+#include "runtime/command_line.h"
 #include "frontend/usage_text.h"
 #include "tools/prompt_file_generator.h"
 #include "support/halt_capture.h"

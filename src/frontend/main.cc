@@ -1,7 +1,7 @@
 // zezera21: TARV PRO, the prompt-file editor for Wildcat! BBS 3.90.
 #include "console/console.h"
-#include "dos/command_line.h"
-#include "dos/halt.h"
+#include "runtime/command_line.h"
+#include "runtime/halt.h"
 #include "platform/run_time_start.h"
 #include "frontend/front_end.h"
 

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "config/config_file.h"
-#include "dos/command_line.h"
+#include "runtime/command_line.h"
 #include "frontend/front_end.h"
 #include "log/activity_log.h"
 #include "platform/device_signals.h"

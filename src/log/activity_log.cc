@@ -1,9 +1,9 @@
 #include "log/activity_log.h"
 
 #include "platform/directory_search.h"
-#include "dos/runtime_error.h"
-#include "dos/short_text.h"
-#include "dos/text_file.h"
+#include "runtime/runtime_error.h"
+#include "runtime/short_text.h"
+#include "runtime/text_file.h"
 
 // The places of the log's file operations, for the runtime-error message.
 static constexpr ErrorPlace kPlaceAppend{kSegmentLog, 0x0001};

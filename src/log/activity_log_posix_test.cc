@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "dos/halt.h"
+#include "runtime/halt.h"
 #include "support/disk_limit.h"
 #include "support/halt_capture.h"
 #include "support/scripted_console.h"

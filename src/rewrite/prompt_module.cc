@@ -6,7 +6,7 @@
 #include "console/cpu_detect.h"
 #include "texts/house_texts.h"
 #include "console/text_helpers.h"
-#include "dos/command_line.h"
+#include "runtime/command_line.h"
 #include "log/activity_log.h"
 
 const PromptModule kWctextModule = {"Wctext", 52, {14, 14}};

@@ -11,7 +11,7 @@
 #include "console/console.h"
 #include "texts/house_texts.h"
 #include "console/text_helpers.h"
-#include "dos/command_line.h"
+#include "runtime/command_line.h"
 #include "log/activity_log.h"
 #include "tools/prompt_file_generator.h"
 #include "support/halt_capture.h"

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "dos/short_text.h"
+#include "runtime/short_text.h"
 
 // Scans text once, left to right; letters a-z of the text compare as
 // capitals; every whole occurrence of symbol1 is overwritten with the first

@@ -6,10 +6,10 @@
 #include <string>
 
 #include "console/console.h"
-#include "dos/binary_file.h"
-#include "dos/command_line.h"
-#include "dos/runtime_error.h"
-#include "dos/short_text.h"
+#include "runtime/binary_file.h"
+#include "runtime/command_line.h"
+#include "runtime/runtime_error.h"
+#include "runtime/short_text.h"
 #include "rewrite/prompt_record.h"
 #include "rewrite/replace_symbol.h"
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "console/console.h"
-#include "dos/command_line.h"
+#include "runtime/command_line.h"
 #include "platform/file_calls.h"
 #include "rewrite/prompt_record.h"
 #include "support/directory_holder.h"

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "dos/command_line.h"
+#include "runtime/command_line.h"
 #include "fuzz/fuzz_support.h"
 #include "fuzz/utf8_model.h"
 #include "screen/cp437.h"

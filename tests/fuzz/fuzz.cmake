@@ -8,7 +8,7 @@
 set(tarv_fuzz_targets
   "key_decoder|KeyDecoderCorpus|all|tarv_console"
   "piped_keys|PipedKeysCorpus|all|tarv_platform"
-  "arguments|ArgumentsCorpus|all|tarv_dos"
+  "arguments|ArgumentsCorpus|all|tarv_runtime"
   "command_tail|CommandTailCorpus|all|tarv_screen"
   "rewrite_pass|RewritePassCorpus|all|tarv_rewrite"
   "config_file|ConfigFileCorpus|all|tarv_config"
@@ -24,20 +24,20 @@ foreach(entry ${tarv_fuzz_targets})
   if(where STREQUAL "posix" AND (WIN32 OR TARV_DOS))
     continue()
   endif()
-  set(sources tests/fuzz/${target}_fuzz.cc tests/fuzz/fuzz_support.cc)
+  set(sources ${PROJECT_SOURCE_DIR}/tests/fuzz/${target}_fuzz.cc ${PROJECT_SOURCE_DIR}/tests/fuzz/fuzz_support.cc)
   if(target STREQUAL "command_tail" AND NOT WIN32)
     # The Windows build's parser, built for this system.
-    list(APPEND sources src/platform/windows/command_tail.cc src/platform/windows/wide_text.cc)
+    list(APPEND sources ${PROJECT_SOURCE_DIR}/src/platform/windows/command_tail.cc ${PROJECT_SOURCE_DIR}/src/platform/windows/wide_text.cc)
   endif()
-  set(corpus_dir ${CMAKE_CURRENT_SOURCE_DIR}/tests/fuzz/corpus/${target})
+  set(corpus_dir ${PROJECT_SOURCE_DIR}/tests/fuzz/corpus/${target})
   file(GLOB corpus_files CONFIGURE_DEPENDS ${corpus_dir}/*)
   set(corpus_source ${CMAKE_BINARY_DIR}/fuzz/${target}_corpus.cc)
   add_custom_command(OUTPUT ${corpus_source}
     COMMAND ${CMAKE_COMMAND} -DDIR=${corpus_dir} -DOUT=${corpus_source}
-            -P ${CMAKE_CURRENT_SOURCE_DIR}/cmake/embed-corpus.cmake
-    DEPENDS ${corpus_files} cmake/embed-corpus.cmake
+            -P ${PROJECT_SOURCE_DIR}/cmake/embed-corpus.cmake
+    DEPENDS ${corpus_files} ${PROJECT_SOURCE_DIR}/cmake/embed-corpus.cmake
     COMMENT "The kept corpus of ${target}")
-  add_executable(${target}_corpus_tests tests/fuzz/corpus_replay_test.cc ${corpus_source} ${sources})
+  add_executable(${target}_corpus_tests ${PROJECT_SOURCE_DIR}/tests/fuzz/corpus_replay_test.cc ${corpus_source} ${sources})
   target_compile_definitions(${target}_corpus_tests PRIVATE TARV_FUZZ_SUITE=${suite})
   target_link_libraries(${target}_corpus_tests PRIVATE ${links} tarv_test_support GTest::gtest_main)
   tarv_register_tests(${target}_corpus_tests)

@@ -11,8 +11,8 @@
 #include <string>
 
 #include "console/console.h"
-#include "dos/binary_file.h"
-#include "dos/command_line.h"
+#include "runtime/binary_file.h"
+#include "runtime/command_line.h"
 #include "fuzz/fuzz_support.h"
 #include "rewrite/prompt_record.h"
 #include "rewrite/record_by_record_test_support.h"

@@ -6,7 +6,7 @@
 
 #include <cerrno>
 
-#include "dos/binary_file.h"
+#include "runtime/binary_file.h"
 
 bool DirectoryHolder::Start(const std::string& path) {
   int ready[2];

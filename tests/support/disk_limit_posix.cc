@@ -10,7 +10,7 @@
 #include <cstring>
 #include <string>
 
-#include "dos/halt.h"
+#include "runtime/halt.h"
 #include "platform/run_time_start.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "dos/halt.h"
+#include "runtime/halt.h"
 
 HaltOutcome RunUntilHalt(const std::function<void()>& body) {
   HaltOutcome outcome;

@@ -11,7 +11,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/dos/dos_errors.h"
+#include "platform/dos/error_from_dos_call.h"
 #include "platform/error_numbers.h"
 
 namespace {

@@ -74,5 +74,5 @@ int DosFindNext(DosSearch& search, DosFoundEntry& found);
 // ends. Safe to call again.
 void InstallCriticalErrorHandler();
 // The device's code that the handler noted since the last call, or
-// kNoCriticalError (platform/dos/dos_errors.h); the note is taken.
+// kNoCriticalError (platform/dos/error_from_dos_call.h); the note is taken.
 int TakeCriticalErrorCode();

@@ -15,7 +15,7 @@
 #include "platform/dos/bios_keys.h"
 #include "platform/dos/command_tail.h"
 #include "platform/dos/dos_calls.h"
-#include "platform/dos/dos_errors.h"
+#include "platform/dos/error_from_dos_call.h"
 #include "platform/error_numbers.h"
 #include "platform/file_calls.h"
 #include "platform/screen_device.h"

@@ -11,7 +11,7 @@
 #include <cstdio>
 
 #include "platform/error_numbers.h"
-#include "platform/posix/dos_errors.h"
+#include "platform/posix/error_from_errno.h"
 #include "platform/posix/posix_files.h"
 
 // Why a lock file, and why this one. A lock on the directory itself needs no

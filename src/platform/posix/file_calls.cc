@@ -13,7 +13,7 @@
 #include <cstdio>
 
 #include "platform/disk_steps.h"
-#include "platform/posix/dos_errors.h"
+#include "platform/posix/error_from_errno.h"
 #include "platform/posix/file_attributes.h"
 #include "platform/posix/posix_files.h"
 #include "platform/posix/user_links.h"

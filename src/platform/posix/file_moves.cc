@@ -9,7 +9,7 @@
 
 #include "platform/disk_steps.h"
 #include "platform/error_numbers.h"
-#include "platform/posix/dos_errors.h"
+#include "platform/posix/error_from_errno.h"
 #include "platform/posix/file_attributes.h"
 #include "platform/posix/posix_files.h"
 

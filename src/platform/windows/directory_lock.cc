@@ -9,7 +9,7 @@
 #include <cstdio>
 
 #include "platform/error_numbers.h"
-#include "platform/windows/dos_errors.h"
+#include "platform/windows/error_from_last_error.h"
 #include "platform/windows/wide_text.h"
 #include "platform/windows/windows_files.h"
 

@@ -15,7 +15,7 @@
 #include <atomic>
 
 #include "platform/disk_steps.h"
-#include "platform/windows/dos_errors.h"
+#include "platform/windows/error_from_last_error.h"
 #include "platform/windows/windows_files.h"
 #include "platform/windows/end_locks.h"
 #include "platform/windows/wide_text.h"

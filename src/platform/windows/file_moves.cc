@@ -4,7 +4,7 @@
 
 #include "platform/disk_steps.h"
 #include "platform/error_numbers.h"
-#include "platform/windows/dos_errors.h"
+#include "platform/windows/error_from_last_error.h"
 #include "platform/windows/wide_text.h"
 #include "platform/windows/windows_files.h"
 
