@@ -1,7 +1,7 @@
 # The DOS build's install rules and zip (cpack in a DOS build directory):
-# ZEZERA21.EXE, this README and the manual page as DOS text, the notice
-# DJGPP's licence asks for, and the DPMI host the program loads, with its
-# own notice. Every name is an 8.3 one in capitals, and the files lie at the
+# ZEZERA21.EXE, the README's SysOp text and the manual page as DOS text,
+# the notice DJGPP's licence asks for, and the DPMI host the program loads,
+# with its own notice. Every name is an 8.3 one in capitals, and the files lie at the
 # zip's top, as DOS programs come, ready to be copied beside the BBS.
 find_program(TARV_ICONV iconv REQUIRED)
 find_program(TARV_GROFF groff REQUIRED)
@@ -24,9 +24,13 @@ install(CODE "
   if(NOT stripped EQUAL 0)
     message(FATAL_ERROR \"could not strip ZEZERA21.EXE\")
   endif()")
+# The README's SysOp text, plain, before it is taken into code page 437.
+set(dos_readme ${CMAKE_BINARY_DIR}/dos-text/README.utf8)
+tarv_zip_readme(dos ${dos_readme})
 set(dos_texts)
-foreach(entry "README.md|README.TXT|" "docs/zezera21.1|ZEZERA21.TXT|manual"
-              "packaging/dos/DJGPP.TXT|DJGPP.TXT|" "packaging/dos/HDPMI32.TXT|HDPMI32.TXT|")
+foreach(entry "${dos_readme}|README.TXT|" "${CMAKE_CURRENT_SOURCE_DIR}/docs/zezera21.1|ZEZERA21.TXT|manual"
+              "${CMAKE_CURRENT_SOURCE_DIR}/packaging/dos/DJGPP.TXT|DJGPP.TXT|"
+              "${CMAKE_CURRENT_SOURCE_DIR}/packaging/dos/HDPMI32.TXT|HDPMI32.TXT|")
   string(REPLACE "|" ";" entry "${entry}")
   list(GET entry 0 source)
   list(GET entry 1 name)
@@ -39,7 +43,7 @@ foreach(entry "README.md|README.TXT|" "docs/zezera21.1|ZEZERA21.TXT|manual"
     set(groff_argument -DGROFF=${TARV_GROFF})
   endif()
   add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/dos-text/${name}
-    COMMAND ${CMAKE_COMMAND} -DIN=${CMAKE_CURRENT_SOURCE_DIR}/${source} -DOUT=${CMAKE_BINARY_DIR}/dos-text/${name}
+    COMMAND ${CMAKE_COMMAND} -DIN=${source} -DOUT=${CMAKE_BINARY_DIR}/dos-text/${name}
             -DICONV=${TARV_ICONV} ${groff_argument} -P ${CMAKE_CURRENT_SOURCE_DIR}/cmake/dos-text.cmake
     DEPENDS ${source} cmake/dos-text.cmake
     COMMENT "${name} as DOS text for the zip")

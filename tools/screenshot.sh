@@ -1,19 +1,22 @@
 #!/usr/bin/env bash
 # Takes the picture of the status display for the README: builds the program,
-# runs "zezera21 WCTEXT.DAT @0E@ @07@" on a generated prompt file inside a
-# private tmux server (80x25, UTF-8), captures the pane with its colours at
-# the moment "Completed!" shows, and turns the capture into an SVG.
+# runs "zezera21 WCTEXT.DAT @0E@ @07@" on a copy of the bundled sample
+# (sample/WCTEXT.DAT, 300 records, and sample/TARV.CFG) inside a private tmux
+# server (80x25, UTF-8), captures the pane with its colours at the moment
+# "Completed!" shows, and turns the capture into an SVG. So the picture is
+# the screen the demo ends on: the mark over 22 of the File bar's 52 cells.
 #
 #   tools/screenshot.sh [OUT.svg]      (default docs/status.svg)
 #
-# BUILD_DIR chooses the build directory (default build), RECORDS the size of
-# the generated prompt file (default 700: the mark ends near the bar's end).
+# BUILD_DIR chooses the build directory (default build); RECORDS=N runs on a
+# generated prompt file of N records instead of the sample (700 fill the bar
+# nearly to its end).
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$root/build}
 out=${1:-$root/docs/status.svg}
-records=${RECORDS:-700}
+records=${RECORDS:-}
 
 for tool in cmake tmux python3; do
   command -v "$tool" >/dev/null || { echo "screenshot: $tool is needed" >&2; exit 1; }
@@ -35,8 +38,12 @@ cleanup() {
 trap cleanup EXIT
 
 mkdir "$work/bbs"
-"$build/make_prompt_file" "$work/bbs/WCTEXT.DAT" "$records"
-"$build/make_prompt_file" --config "$work/bbs/TARV.CFG"
+if [ -n "$records" ]; then
+  "$build/make_prompt_file" "$work/bbs/WCTEXT.DAT" "$records"
+  "$build/make_prompt_file" --config "$work/bbs/TARV.CFG"
+else
+  cp "$root/sample/WCTEXT.DAT" "$root/sample/TARV.CFG" "$work/bbs/"
+fi
 
 # The program waits until the window has its final size, and the pane stays
 # after it ends so its exit code can be read.

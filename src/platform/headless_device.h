@@ -19,8 +19,10 @@
 // Until the first clear the character stream is written as it comes; from
 // then on each screen is written as a snapshot of its rows when the program
 // asks a menu's question on it, when it is about to be cleared and at the
-// end, each time only when it changed since its last snapshot, so a log
-// reads like the screens of the run. What is written depends on what the
+// end, each time only when the model changed since that screen's last
+// snapshot, so a log reads like the screens of the run. A clear begins a
+// new screen with no snapshot yet: one cleared and drawn again the same is
+// written again, since the text is never compared, only the model's version. What is written depends on what the
 // program did, never on when the keys came: the same keys give the same
 // text whether they were all there from the start or typed one by one.
 class HeadlessDevice : public ScreenDevice {

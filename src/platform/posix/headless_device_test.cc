@@ -187,7 +187,9 @@ TEST(HeadlessDevice, KeysWaitingInTheInputSurviveADiscard) {
 // A reader of the output sees each question's screen before the program
 // waits for its answer, and the text is the same whether the answer was
 // there already or came later: a screen is written at a question, at its
-// clear and at the end, each time only when it changed since.
+// clear and at the end, each time only when the model changed since the
+// screen's last snapshot (a new screen after a clear has none, so it is
+// written even when its text repeats the one before).
 TEST(HeadlessDevice, TheScreenIsWrittenAtEachQuestionWhateverTheKeysTiming) {
   for (bool keyAlreadyThere : {true, false}) {
     SCOPED_TRACE(keyAlreadyThere ? "key there already" : "key typed later");
