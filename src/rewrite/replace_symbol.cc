@@ -454,6 +454,76 @@ void FindByAnchor(Replacer& replacer, const char* sifted) {
 #endif
 }
 
+#if defined(TARV_STRING_STEP_SEARCH) && defined(__GNUC__)
+// The search above for a symbol 1 of four characters that symbol 2
+// overwrites whole (a colour code), the anchor kBack - 1 places into it,
+// with the common replacement in the same loop: where the scan comes to
+// the whole occurrence with nothing matched (right after the last one, or
+// after a character none of symbol 1's), symbol 2's four bytes are stored
+// there, done moves past them, and the string step goes on. Returns true,
+// at just past the anchor, only at an occurrence that needs the scan's
+// steps from done on; done is where the scan comes with nothing matched.
+template <int kBack>
+[[gnu::always_inline]] inline bool ReplaceAnchoredWords(unsigned char*& at, std::size_t& left, unsigned char*& done,
+                                                        unsigned char anchor, const std::uint32_t (&word)[4],
+                                                        const bool* inSymbol) {
+  bool found = false;
+  std::uint32_t held = 0;
+  std::uint32_t before = 0;
+  asm("1:\n\t"
+      "jecxz 8f\n\t"
+      "repne scasb\n\t"
+      "jne 9f\n\t"
+      "movl %c[back](%%edi), %[held]\n\t"
+      "orl %[letters], %[held]\n\t"
+      "cmpl %[pattern], %[held]\n\t"
+      "jne 1b\n\t"
+      "leal %c[back](%%edi), %[held]\n\t"
+      "cmpl %[done], %[held]\n\t"
+      "jb 1b\n\t"  // within the last replacement: passed over
+      "je 5f\n\t"
+      "movzbl -1(%[held]), %[before]\n\t"
+      "cmpb $0, (%[inSymbol],%[before])\n\t"
+      "jne 7f\n"
+      "5:\n\t"
+      "movl %[replacement], %[before]\n\t"
+      "movl %[before], (%[held])\n\t"
+      "addl $4, %[held]\n\t"
+      "movl %[held], %[done]\n\t"
+      "jmp 1b\n"
+      "7:\n\t"
+      "cmpl %%edi, %%edi\n\t"  // found, for the step-by-step scan
+      "jmp 9f\n"
+      "8:\n\t"
+      "testl %%edi, %%edi\n"  // no bytes left: not found (at is never 0)
+      "9:"
+      : "+D"(at), "+c"(left), [done] "+m"(done), [held] "=&r"(held), [before] "=&r"(before), "=@ccz"(found)
+      : "a"(anchor), [back] "i"(-kBack), [inSymbol] "r"(inSymbol), [letters] "m"(word[0]), [pattern] "m"(word[1]),
+        [replacement] "m"(word[2])
+      : "memory");
+  return found;
+}
+
+template <int kBack>
+void ReplaceInRecordsByAnchor(unsigned char* records, std::size_t size, const SymbolSearch& search) {
+  const auto anchor = static_cast<unsigned char>(search.symbol1[kBack - 1]);
+  std::uint32_t word[4] = {search.wordLetters, search.wordPattern, 0, 0};
+  std::memcpy(&word[2], search.symbol2.data(), 4);
+  for (std::size_t at = 0; at < size; at += kPromptRecordSize) {
+    const std::size_t count = SearchedInRecord(records + at, size - at);
+    if (count < 4) continue;
+    unsigned char* const text = records + at + 1;
+    unsigned char* done = text;
+    unsigned char* scan = text + kBack - 1;
+    std::size_t left = count - 3;
+    while (ReplaceAnchoredWords<kBack>(scan, left, done, anchor, word, search.inSymbol)) {
+      done = text + ReplaceWholeAt(reinterpret_cast<char*>(text), count, search, static_cast<std::size_t>(done - text),
+                                   static_cast<std::size_t>(scan - kBack - text));
+    }
+  }
+}
+#endif
+
 // The search by the anchor over a whole run of records, each record's text
 // by itself, for a symbol 1 of at most four characters: the figures kept in
 // locals, and in the loop nothing but the string steps, which go on from
@@ -462,6 +532,16 @@ void FindByAnchor(Replacer& replacer, const char* sifted) {
 void FindInRecordsByAnchor(unsigned char* records, std::size_t size, const SymbolSearch& search) {
   const std::size_t length = search.symbol1.size();
   const std::size_t offset = search.anchorOffset;
+#if defined(TARV_STRING_STEP_SEARCH) && defined(__GNUC__)
+  if (length == 4 && search.overwritten == 4) {
+    switch (offset) {
+      case 0: ReplaceInRecordsByAnchor<1>(records, size, search); return;
+      case 1: ReplaceInRecordsByAnchor<2>(records, size, search); return;
+      case 2: ReplaceInRecordsByAnchor<3>(records, size, search); return;
+      default: ReplaceInRecordsByAnchor<4>(records, size, search); return;
+    }
+  }
+#endif
   const auto anchor = static_cast<unsigned char>(search.symbol1[offset]);
   const auto back = static_cast<std::ptrdiff_t>(offset + 1);
   const bool* const inSymbol = search.inSymbol;
