@@ -504,23 +504,36 @@ template <int kBack>
   return found;
 }
 
+// One record's text of count characters from text on.
+template <int kBack>
+[[gnu::always_inline]] inline void ReplaceInTextByAnchor(unsigned char* text, std::size_t count,
+                                                         const SymbolSearch& search, unsigned char anchor,
+                                                         const std::uint32_t (&word)[4]) {
+  if (count < 4) return;
+  unsigned char* done = text;
+  unsigned char* scan = text + kBack - 1;
+  std::size_t left = count - 3;
+  while (ReplaceAnchoredWords<kBack>(scan, left, done, anchor, word, search.inSymbol)) {
+    done = text + ReplaceWholeAt(reinterpret_cast<char*>(text), count, search, static_cast<std::size_t>(done - text),
+                                 static_cast<std::size_t>(scan - kBack - text));
+  }
+}
+
+// The whole records of the run first, whose texts need only their length
+// bytes' counts, at most 160; then a last record cut short by the run's end.
 template <int kBack>
 void ReplaceInRecordsByAnchor(unsigned char* records, std::size_t size, const SymbolSearch& search) {
   const auto anchor = static_cast<unsigned char>(search.symbol1[kBack - 1]);
   std::uint32_t word[4] = {search.wordLetters, search.wordPattern, 0, 0};
   std::memcpy(&word[2], search.symbol2.data(), 4);
-  for (std::size_t at = 0; at < size; at += kPromptRecordSize) {
-    const std::size_t count = SearchedInRecord(records + at, size - at);
-    if (count < 4) continue;
-    unsigned char* const text = records + at + 1;
-    unsigned char* done = text;
-    unsigned char* scan = text + kBack - 1;
-    std::size_t left = count - 3;
-    while (ReplaceAnchoredWords<kBack>(scan, left, done, anchor, word, search.inSymbol)) {
-      done = text + ReplaceWholeAt(reinterpret_cast<char*>(text), count, search, static_cast<std::size_t>(done - text),
-                                   static_cast<std::size_t>(scan - kBack - text));
-    }
+  unsigned char* const wholeEnd = records + size / kPromptRecordSize * kPromptRecordSize;
+  for (unsigned char* record = records; record != wholeEnd; record += kPromptRecordSize) {
+    std::size_t count = record[0];
+    if (count > kPromptTextCapacity) count = kPromptTextCapacity;
+    ReplaceInTextByAnchor<kBack>(record + 1, count, search, anchor, word);
   }
+  const std::size_t held = size % kPromptRecordSize;
+  if (held != 0) ReplaceInTextByAnchor<kBack>(wholeEnd + 1, SearchedInRecord(wholeEnd, held), search, anchor, word);
 }
 #endif
 
