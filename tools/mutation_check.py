@@ -65,9 +65,9 @@ MUTATIONS = [
      "  ClaimDirectoryOf(kTemporaryFileName, kClaimAtOnce, kPlaceCreateTemporary);\n", ""),
     ("block-scan-one-byte-short", "src/rewrite/replace_symbol.cc",
      "std::min(held, kPromptRecordSize) - 1);", "std::min(held, kPromptRecordSize) - 2);"),
-    ("records-anchor-word-not-compared", "src/rewrite/replace_symbol.cc",
+    ("records-anchor-word-compared-past-symbol-1", "src/rewrite/replace_symbol.cc",
      "    if (((word | search.wordLetters) & search.wordKept) == search.wordPattern) return true;",
-     "    return true;"),
+     "    if ((word | search.wordLetters) == search.wordPattern) return true;"),
     ("block-length-byte-left-uncapped", "src/rewrite/rewrite_pass.cc",
      "    if (pass.bytes[at] > kPromptTextCapacity) pass.bytes[at] = kPromptTextCapacity;\n", ""),
     # The room reserved for the new file, and the cut back when the prompt
