@@ -65,6 +65,9 @@ MUTATIONS = [
      "  ClaimDirectoryOf(kTemporaryFileName, kClaimAtOnce, kPlaceCreateTemporary);\n", ""),
     ("block-scan-one-byte-short", "src/rewrite/replace_symbol.cc",
      "std::min(held, kPromptRecordSize) - 1);", "std::min(held, kPromptRecordSize) - 2);"),
+    ("records-anchor-word-compared-past-symbol-1", "src/rewrite/replace_symbol.cc",
+     "    if (((word | search.wordLetters) & search.wordKept) == search.wordPattern) return true;",
+     "    if ((word | search.wordLetters) == search.wordPattern) return true;"),
     ("block-length-byte-left-uncapped", "src/rewrite/rewrite_pass.cc",
      "    if (pass.bytes[at] > kPromptTextCapacity) pass.bytes[at] = kPromptTextCapacity;\n", ""),
     # The room reserved for the new file, and the cut back when the prompt
@@ -165,6 +168,9 @@ DOS_MUTATIONS = [
      "src/platform/dos/device_io.cc", "#include <dpmi.h>\n", "#include <dos.h>\n#include <dpmi.h>\n"),
     ("dos-break-key-not-looked-for-in-a-flush", "src/platform/dos/video_device.cc",
      "  if (BiosTakeBreakKey()) RaiseBreakSignal();\n", ""),
+    # The DOS build's own colour-code search (src/rewrite/replace_symbol.cc).
+    ("dos-colour-code-stored-after-a-symbol-character", "src/rewrite/replace_symbol.cc",
+     '"je 5f\\n\\t"', '"jmp 5f\\n\\t"'),
 ]
 
 

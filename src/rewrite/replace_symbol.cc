@@ -6,8 +6,9 @@
 #include <cstring>
 
 // The sifts need the processor's vector instructions and their headers,
-// which DJGPP's DOS compiler does not have: there the plain search runs.
-#if defined(__SSE2__) && !defined(__DJGPP__)
+// which a build without those headers (DOS's) says by
+// TARV_NO_VECTOR_HEADERS: there the plain search runs.
+#if defined(__SSE2__) && !defined(TARV_NO_VECTOR_HEADERS)
 #define TARV_SIFT 1
 #include <emmintrin.h>
 #endif
@@ -376,10 +377,11 @@ void StepOverText(Replacer& replacer, const char* sifted) {
   }
 }
 
-// The first place of byte in the n bytes from from on, or none. On DOS a
-// string instruction, which DOSBox counts as one step a byte.
+// The first place of byte in the n bytes from from on, or none. Where the
+// build asks for it by TARV_STRING_STEP_SEARCH (DOS's), a string
+// instruction, which DOSBox counts as one step a byte.
 [[gnu::always_inline]] inline const char* FindByte(const char* from, std::size_t n, char byte) {
-#if defined(__DJGPP__) && defined(__GNUC__)
+#if defined(TARV_STRING_STEP_SEARCH) && defined(__GNUC__)
   if (n == 0) return nullptr;
   bool found = false;
   asm("repne scasb" : "+D"(from), "+c"(n), "=@ccz"(found) : "a"(byte) : "memory");
@@ -407,17 +409,154 @@ void FindByAnchor(Replacer& replacer, const char* sifted) {
   }
 }
 
+// Looks for the anchor among the left bytes from at on, at a place where
+// symbol 1, of at most four characters, stands whole round it (back is
+// how far before the byte after the anchor it starts). Where it is found,
+// at is then just past the anchor and left counts the bytes after it.
+// Where the build asks for it by TARV_STRING_STEP_SEARCH (DOS's), a string
+// instruction, which DOSBox counts as one step a byte, goes from anchor to
+// anchor, and the word is compared in the same few instructions, so that
+// an anchor where symbol 1 is not costs hardly more than its byte.
+[[gnu::always_inline]] inline bool FindAnchoredWord(unsigned char*& at, std::size_t& left, unsigned char anchor,
+                                                    std::ptrdiff_t back, const SymbolSearch& search) {
+#if defined(TARV_STRING_STEP_SEARCH) && defined(__GNUC__)
+  bool found = false;
+  std::uint32_t word = 0;
+  asm("1:\n\t"
+      "jecxz 2f\n\t"
+      "repne scasb\n\t"
+      "jne 3f\n\t"
+      "movl (%%edi,%[back]), %[word]\n\t"
+      "orl %[letters], %[word]\n\t"
+      "andl %[kept], %[word]\n\t"
+      "cmpl %[pattern], %[word]\n\t"
+      "jne 1b\n\t"
+      "jmp 3f\n"
+      "2:\n\t"
+      "testl %%edi, %%edi\n"  // no bytes left: not found (at is never 0)
+      "3:"
+      : "+D"(at), "+c"(left), [word] "=&r"(word), "=@ccz"(found)
+      : "a"(anchor), [back] "r"(-back), [letters] "g"(search.wordLetters), [kept] "g"(search.wordKept),
+        [pattern] "g"(search.wordPattern)
+      : "memory");
+  return found;
+#else
+  while (left != 0) {
+    auto* const hit = static_cast<unsigned char*>(std::memchr(at, anchor, left));
+    if (hit == nullptr) return false;
+    left -= static_cast<std::size_t>(hit + 1 - at);
+    at = hit + 1;
+    std::uint32_t word = 0;
+    std::memcpy(&word, at - back, 4);
+    if (((word | search.wordLetters) & search.wordKept) == search.wordPattern) return true;
+  }
+  return false;
+#endif
+}
+
+#if defined(TARV_STRING_STEP_SEARCH) && defined(__GNUC__)
+// The search above for a symbol 1 of four characters that symbol 2
+// overwrites whole (a colour code), the anchor kBack - 1 places into it,
+// with the common replacement in the same loop: where the scan comes to
+// the whole occurrence with nothing matched (right after the last one, or
+// after a character none of symbol 1's), symbol 2's four bytes are stored
+// there, done moves past them, and the string step goes on. Returns true,
+// at just past the anchor, only at an occurrence that needs the scan's
+// steps from done on; done is where the scan comes with nothing matched.
+template <int kBack>
+[[gnu::always_inline]] inline bool ReplaceAnchoredWords(unsigned char*& at, std::size_t& left, unsigned char*& done,
+                                                        unsigned char anchor, const std::uint32_t (&word)[4],
+                                                        const bool* inSymbol) {
+  bool found = false;
+  std::uint32_t held = 0;
+  std::uint32_t before = 0;
+  asm("1:\n\t"
+      "jecxz 8f\n\t"
+      "repne scasb\n\t"
+      "jne 9f\n\t"
+      "movl %c[back](%%edi), %[held]\n\t"
+      "orl %[letters], %[held]\n\t"
+      "cmpl %[pattern], %[held]\n\t"
+      "jne 1b\n\t"
+      "leal %c[back](%%edi), %[held]\n\t"
+      "cmpl %[done], %[held]\n\t"
+      "jb 1b\n\t"  // within the last replacement: passed over
+      "je 5f\n\t"
+      "movzbl -1(%[held]), %[before]\n\t"
+      "cmpb $0, (%[inSymbol],%[before])\n\t"
+      "jne 7f\n"
+      "5:\n\t"
+      "movl %[replacement], %[before]\n\t"
+      "movl %[before], (%[held])\n\t"
+      "addl $4, %[held]\n\t"
+      "movl %[held], %[done]\n\t"
+      "jmp 1b\n"
+      "7:\n\t"
+      "cmpl %%edi, %%edi\n\t"  // found, for the step-by-step scan
+      "jmp 9f\n"
+      "8:\n\t"
+      "testl %%edi, %%edi\n"  // no bytes left: not found (at is never 0)
+      "9:"
+      : "+D"(at), "+c"(left), [done] "+m"(done), [held] "=&r"(held), [before] "=&r"(before), "=@ccz"(found)
+      : "a"(anchor), [back] "i"(-kBack), [inSymbol] "r"(inSymbol), [letters] "m"(word[0]), [pattern] "m"(word[1]),
+        [replacement] "m"(word[2])
+      : "memory");
+  return found;
+}
+
+// One record's text of count characters from text on.
+template <int kBack>
+[[gnu::always_inline]] inline void ReplaceInTextByAnchor(unsigned char* text, std::size_t count,
+                                                         const SymbolSearch& search, unsigned char anchor,
+                                                         const std::uint32_t (&word)[4]) {
+  if (count < 4) return;
+  unsigned char* done = text;
+  unsigned char* scan = text + kBack - 1;
+  std::size_t left = count - 3;
+  while (ReplaceAnchoredWords<kBack>(scan, left, done, anchor, word, search.inSymbol)) {
+    done = text + ReplaceWholeAt(reinterpret_cast<char*>(text), count, search, static_cast<std::size_t>(done - text),
+                                 static_cast<std::size_t>(scan - kBack - text));
+  }
+}
+
+// The whole records of the run first, whose texts need only their length
+// bytes' counts, at most 160; then a last record cut short by the run's end.
+template <int kBack>
+void ReplaceInRecordsByAnchor(unsigned char* records, std::size_t size, const SymbolSearch& search) {
+  const auto anchor = static_cast<unsigned char>(search.symbol1[kBack - 1]);
+  std::uint32_t word[4] = {search.wordLetters, search.wordPattern, 0, 0};
+  std::memcpy(&word[2], search.symbol2.data(), 4);
+  unsigned char* const wholeEnd = records + size / kPromptRecordSize * kPromptRecordSize;
+  for (unsigned char* record = records; record != wholeEnd; record += kPromptRecordSize) {
+    std::size_t count = record[0];
+    if (count > kPromptTextCapacity) count = kPromptTextCapacity;
+    ReplaceInTextByAnchor<kBack>(record + 1, count, search, anchor, word);
+  }
+  const std::size_t held = size % kPromptRecordSize;
+  if (held != 0) ReplaceInTextByAnchor<kBack>(wholeEnd + 1, SearchedInRecord(wholeEnd, held), search, anchor, word);
+}
+#endif
+
 // The search by the anchor over a whole run of records, each record's text
 // by itself, for a symbol 1 of at most four characters: the figures kept in
-// locals, and nothing but the string steps and a word's comparison in the
-// loop, which is most of what a pass costs on DOS.
+// locals, and in the loop nothing but the string steps, which go on from
+// where they stopped, and a word's comparison at each anchor, which is most
+// of what a pass costs on DOS.
 void FindInRecordsByAnchor(unsigned char* records, std::size_t size, const SymbolSearch& search) {
   const std::size_t length = search.symbol1.size();
   const std::size_t offset = search.anchorOffset;
-  const char anchor = search.symbol1[offset];
-  const std::uint32_t letters = search.wordLetters;
-  const std::uint32_t kept = search.wordKept;
-  const std::uint32_t pattern = search.wordPattern;
+#if defined(TARV_STRING_STEP_SEARCH) && defined(__GNUC__)
+  if (length == 4 && search.overwritten == 4) {
+    switch (offset) {
+      case 0: ReplaceInRecordsByAnchor<1>(records, size, search); return;
+      case 1: ReplaceInRecordsByAnchor<2>(records, size, search); return;
+      case 2: ReplaceInRecordsByAnchor<3>(records, size, search); return;
+      default: ReplaceInRecordsByAnchor<4>(records, size, search); return;
+    }
+  }
+#endif
+  const auto anchor = static_cast<unsigned char>(search.symbol1[offset]);
+  const auto back = static_cast<std::ptrdiff_t>(offset + 1);
   const bool* const inSymbol = search.inSymbol;
   // A colour code's replacement, stored as one word.
   const bool fourBytes = search.overwritten == 4;
@@ -426,24 +565,21 @@ void FindInRecordsByAnchor(unsigned char* records, std::size_t size, const Symbo
   for (std::size_t at = 0; at < size; at += kPromptRecordSize) {
     const std::size_t count = SearchedInRecord(records + at, size - at);
     if (count < length) continue;
-    char* text = reinterpret_cast<char*>(records + at + 1);
-    const std::size_t end = count - length + offset + 1;
-    std::size_t done = 0;
-    for (std::size_t from = offset; from < end;) {
-      const char* hit = FindByte(text + from, end - from, anchor);
-      if (hit == nullptr) break;
-      const auto place = static_cast<std::size_t>(hit - text);
-      from = place + 1;
-      std::uint32_t word = 0;
-      std::memcpy(&word, hit - offset, 4);
-      if (((word | letters) & kept) != pattern) continue;
-      const std::size_t start = place - offset;
-      if (fourBytes && start >= done && (start == done || !inSymbol[static_cast<std::uint8_t>(text[start - 1])])) {
-        std::memcpy(text + start, &replacement, 4);
-        done = start + length;
+    unsigned char* const text = records + at + 1;
+    unsigned char* done = text;  // the scan comes here with nothing matched
+    // The anchor's places where a whole symbol 1 could start round it.
+    unsigned char* scan = text + offset;
+    std::size_t left = count - length + 1;
+    while (FindAnchoredWord(scan, left, anchor, back, search)) {
+      unsigned char* const start = scan - back;
+      if (start < done) continue;
+      if (fourBytes && (start == done || !inSymbol[start[-1]])) {
+        std::memcpy(start, &replacement, 4);
+        done = start + 4;
         continue;
       }
-      done = ReplaceWholeAt(text, count, search, done, start);
+      done = text + ReplaceWholeAt(reinterpret_cast<char*>(text), count, search, static_cast<std::size_t>(done - text),
+                                   static_cast<std::size_t>(start - text));
     }
   }
 }

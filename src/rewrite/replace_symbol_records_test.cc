@@ -85,8 +85,11 @@ TEST(ReplaceSymbolInRecords, ChangesDenseRecordsAsTheRecordByRecordPassDid) {
   const std::pair<std::string, std::string> symbols[] = {
       {"@0E@", "@07@"}, {"@0E@", "#"}, {"@@", "a"}, {"@", "#"}, {"ABAB", "ABAC"}, {"AAA", "BBBB"},
       {"@0E@X@", "123456"}, {"@0E@", "@0E@"},
+      // The anchor (a character that is no letter) at each of a colour
+      // code's places, and replacements that hold it again.
+      {"#EAB", "1234"}, {"AB#C", "@07@"}, {"ABC#", "xyz!"}, {"@0E@", "0000"}, {"E0@@", "@E0@"},
   };
-  for (int round = 0; round < 3000; ++round) {
+  for (int round = 0; round < 4000; ++round) {
     const auto& [symbol1, symbol2] = symbols[round % std::size(symbols)];
     // symbol 1 with its letters small, which the record's side folds.
     std::string small = symbol1;
