@@ -251,6 +251,8 @@ constexpr FileCalls kSystemCalls{
     .OpenOwn = OpenOwn,
     .CreateFresh = CreateFresh,
     .OwnFilePath = OwnFilePath,
+    .FileExists = DosFileExists,
+    .ResolveFileName = DosResolveFileName,
     .Read = Read,
     .Write = WriteAll,
     .ReadAt = ReadAt,
