@@ -8,6 +8,7 @@
 #include "console/console.h"
 #include "dos/binary_file.h"
 #include "dos/command_line.h"
+#include "dos/file_replacement.h"
 #include "dos/runtime_error.h"
 #include "dos/short_text.h"
 #include "rewrite/prompt_record.h"
@@ -145,13 +146,11 @@ void RewritePromptFile(const ProgressCadence& cadence) {
   // disk it filled is free again: a new file that cannot be given the old
   // one's mode and owner goes too. From the claim's check on it is kept.
   MatchModeAndOwnerOf(temporaryFile, promptFile, kPlaceReplacePrompt);
-  SyncBinary(temporaryFile, kPlaceSyncTemporary);
-  CloseBinary(promptFile, kPlaceClosePrompt);
-  KeepTemporaryAtStop(temporaryFile, true);
-  // Someone who may write the directory could have swapped the lock file
-  // during the pass, letting another run in: then this one gives way.
-  RequireDirectoryClaim(kPlaceReplacePrompt);
-  ReplaceFileAtomically(temporaryFile, promptName, kPlaceReplacePrompt);
-  CloseBinary(temporaryFile, kPlaceCloseTemporary);
-  ReleaseDirectory();
+  PutFinishedFileInPlace(temporaryFile, promptName,
+                         ReplacementPlaces{.sync = kPlaceSyncTemporary,
+                                           .closeSource = kPlaceClosePrompt,
+                                           .claimCheck = kPlaceReplacePrompt,
+                                           .replace = kPlaceReplacePrompt,
+                                           .closeTemporary = kPlaceCloseTemporary},
+                         &promptFile);
 }
