@@ -87,12 +87,8 @@ std::vector<KindError> ErrorsOf(FileCallKind kind) {
 // file, still open in this process, cannot even be read here). On DOS it
 // stays too: FAT keeps no file numbers by which a stop could tell that the
 // name still holds the file it made, and an open file's size on the disk is
-// not yet its own.
-#if defined(_WIN32) || defined(__DJGPP__)
-constexpr bool kStopsRemoveTemporaryFiles = false;
-#else
-constexpr bool kStopsRemoveTemporaryFiles = true;
-#endif
+// not yet its own. The build says which (TARV_STOP_KEEPS_TEMPORARY).
+constexpr bool kStopsRemoveTemporaryFiles = TARV_STOP_KEEPS_TEMPORARY == 0;
 
 struct SweepCase {
   Run run;

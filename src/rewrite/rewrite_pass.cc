@@ -47,13 +47,13 @@ static BinaryFile temporaryFile;
 // is read, never written, by the symbol search.
 static constexpr std::size_t kPassBlock = kBinaryBufferSize;
 static constexpr std::size_t kPassRead = kPassBlock + kPromptRecordSize - 1;
-// A cache line's alignment where the object files can give it (DJGPP's COFF
-// objects align to 16 bytes at most).
-#ifdef __DJGPP__
-static constexpr std::size_t kPassAlignment = 16;
-#else
-static constexpr std::size_t kPassAlignment = 64;
+// A cache line's alignment where the object files can give it: the build
+// names the most they align to (TARV_MAX_ALIGNMENT; DJGPP's COFF objects
+// align to 16 bytes at most).
+#ifndef TARV_MAX_ALIGNMENT
+#error "TARV_MAX_ALIGNMENT: the build names the most the object files align to"
 #endif
+static constexpr std::size_t kPassAlignment = TARV_MAX_ALIGNMENT < 64 ? TARV_MAX_ALIGNMENT : 64;
 static struct {
   alignas(kPassAlignment) std::uint8_t bytes[kPassRead + kReadableBeyondText];
 } pass;
