@@ -183,6 +183,10 @@ struct FileCallCounts {
   unsigned long long writes = 0;
 };
 FileCallCounts FileCallsMade();
+// For the system layer (platform/call_counts.cc keeps the counts): a read or
+// a write call it is about to make. Async-signal-safe.
+void NoteReadCall();
+void NoteWriteCall();
 
 // Keeps a stop (a signal, or a control event, that ends the process) from
 // running the stop flush until ReleaseStops, while a buffer is rearranged.

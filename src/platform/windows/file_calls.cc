@@ -32,9 +32,6 @@ constexpr std::size_t kLargestTransfer = 1u << 30;
 // allowed, so the temporary file can take the prompt file's place while open.
 constexpr DWORD kShareMode = FILE_SHARE_READ | FILE_SHARE_DELETE;
 
-std::atomic<unsigned long long> gReads{0};
-std::atomic<unsigned long long> gWrites{0};
-
 // Descriptors whose every write goes to the file's end (the C run-time's
 // numbers are small).
 constexpr int kAppendSlots = 512;
@@ -86,7 +83,7 @@ int WriteAll(int fd, const void* data, std::size_t count, std::size_t& done) {
   const char* bytes = static_cast<const char*>(data);
   done = 0;
   while (done < count) {
-    ++gWrites;
+    NoteWriteCall();
     DWORD written = 0;
     DWORD ask = static_cast<DWORD>(std::min(count - done, kLargestTransfer));
     // Offsets of all ones write at the file's end, whoever else appends.
@@ -103,7 +100,7 @@ int WriteAll(int fd, const void* data, std::size_t count, std::size_t& done) {
 }
 
 int ReadSome(int fd, void* data, std::size_t count, std::size_t& got) {
-  ++gReads;
+  NoteReadCall();
   got = 0;
   DWORD read = 0;
   DWORD ask = static_cast<DWORD>(std::min(count, kLargestTransfer));
@@ -378,8 +375,6 @@ constexpr FileCalls kSystemCalls{
 }  // namespace
 
 const FileCalls& SystemFileCalls() { return kSystemCalls; }
-
-FileCallCounts FileCallsMade() { return FileCallCounts{gReads.load(), gWrites.load()}; }
 
 void HoldStops() { EnterCriticalSection(&StopLock()); }
 
