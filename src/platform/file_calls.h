@@ -177,7 +177,8 @@ const FileCalls& Files();
 void UseFileCalls(const FileCalls* calls);
 
 // How many read and write calls the system's file calls have made since the
-// process started: what the buffering of files is held to.
+// process started (counted in a machine word: on a 32-bit system modulo
+// 2^32): what the buffering of files is held to.
 struct FileCallCounts {
   unsigned long long reads = 0;
   unsigned long long writes = 0;
