@@ -1,7 +1,8 @@
 // What each system's twin (src/platform/posix/, windows/, dos/) must define,
 // in one list: the rest of the headers here is the shared part's, defined
 // once in src/platform/ for every system. A new system is a new folder that
-// defines exactly this, in files of the same names.
+// defines all of this, in files of the same names (and whatever else it
+// needs inside, under names of its own).
 //
 // file_calls.cc (platform/file_calls.h)
 //   SystemFileCalls   the table of the system's file calls, every entry
