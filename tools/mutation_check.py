@@ -42,22 +42,20 @@ MUTATIONS = [
     ("posix-directory-fsync-dropped-step-still-noted", "src/platform/posix/file_calls.cc",
      "  while (fsync(fd) != 0) {\n    if (errno == EINTR) continue;",
      "  while (false) {\n    if (errno == EINTR) continue;"),
-    ("rename-before-sync-in-the-pass", "src/rewrite/rewrite_pass.cc",
-     "  SyncBinary(temporaryFile, kPlaceSyncTemporary);\n  CloseBinary(promptFile, kPlaceClosePrompt);\n",
-     "  CloseBinary(promptFile, kPlaceClosePrompt);\n",
-     "src/rewrite/rewrite_pass.cc",
-     "  ReplaceFileAtomically(temporaryFile, promptName, kPlaceReplacePrompt);\n",
-     "  ReplaceFileAtomically(temporaryFile, promptName, kPlaceReplacePrompt);\n"
-     "  SyncBinary(temporaryFile, kPlaceSyncTemporary);\n"),
-    ("rename-before-sync-in-the-save", "src/config/config_file.cc",
-     "  SyncBinary(gConfigFile, close);\n  KeepTemporaryAtStop(gConfigFile, true);\n  RequireDirectoryClaim(close);\n"
-     "  ReplaceFileAtomically(gConfigFile, target, close);\n",
-     "  KeepTemporaryAtStop(gConfigFile, true);\n  RequireDirectoryClaim(close);\n"
-     "  ReplaceFileAtomically(gConfigFile, target, close);\n  SyncBinary(gConfigFile, close);\n"),
-    ("claim-not-checked-before-the-pass-replaces", "src/rewrite/rewrite_pass.cc",
-     "  RequireDirectoryClaim(kPlaceReplacePrompt);\n", ""),
-    ("claim-not-checked-before-the-save-replaces", "src/config/config_file.cc",
-     "  RequireDirectoryClaim(close);\n", ""),
+    # The pass and the save put their finished files in place through one
+    # procedure: a fault there reaches both.
+    ("rename-before-sync-in-the-replacement", "src/runtime/file_replacement.cc",
+     "  SyncBinary(temporary, places.sync);\n  if (source != nullptr)",
+     "  if (source != nullptr)",
+     "src/runtime/file_replacement.cc",
+     "  ReplaceFileAtomically(temporary, target, places.replace);\n",
+     "  ReplaceFileAtomically(temporary, target, places.replace);\n  SyncBinary(temporary, places.sync);\n"),
+    ("claim-not-checked-before-the-replacement", "src/runtime/file_replacement.cc",
+     "  RequireDirectoryClaim(places.claimCheck);\n", ""),
+    # The directory search asked past the table, where no test's layer sees
+    # it.
+    ("search-past-the-file-table", "src/platform/file_calls.cc",
+     "return Files().FileExists(name);", "return SystemFileCalls().FileExists(name);"),
     ("claim-check-ignores-a-swapped-lock-file", "src/platform/posix/directory_lock.cc",
      "AT_SYMLINK_NOFOLLOW) != 0 || !SameFile(atName, gLockFile)) {",
      "AT_SYMLINK_NOFOLLOW) != 0) {"),

@@ -7,6 +7,7 @@
 
 #include "texts/house_texts.h"
 #include "runtime/binary_file.h"
+#include "runtime/file_replacement.h"
 #include "runtime/runtime_error.h"
 #include "platform/directory_search.h"
 #include "platform/file_calls.h"
@@ -114,12 +115,13 @@ static void WriteWholeFile(ErrorPlace create, ErrorPlace texts, ErrorPlace value
   CreateTemporaryBinary(gConfigFile, temporaryName, create);
   WriteRecord(texts, value);
   MatchModeAndOwner(gConfigFile, target, close);
-  SyncBinary(gConfigFile, close);
-  KeepTemporaryAtStop(gConfigFile, true);
-  RequireDirectoryClaim(close);
-  ReplaceFileAtomically(gConfigFile, target, close);
-  CloseBinary(gConfigFile, close);
-  ReleaseDirectory();
+  // Every step of the replacement stops at the save's closing place.
+  PutFinishedFileInPlace(gConfigFile, target,
+                         ReplacementPlaces{.sync = close,
+                                           .closeSource = close,
+                                           .claimCheck = close,
+                                           .replace = close,
+                                           .closeTemporary = close});
 }
 
 ConfigRecord& TheConfig() { return gConfig; }

@@ -87,12 +87,8 @@ std::vector<KindError> ErrorsOf(FileCallKind kind) {
 // file, still open in this process, cannot even be read here). On DOS it
 // stays too: FAT keeps no file numbers by which a stop could tell that the
 // name still holds the file it made, and an open file's size on the disk is
-// not yet its own.
-#if defined(_WIN32) || defined(__DJGPP__)
-constexpr bool kStopsRemoveTemporaryFiles = false;
-#else
-constexpr bool kStopsRemoveTemporaryFiles = true;
-#endif
+// not yet its own. The build says which (TARV_STOP_KEEPS_TEMPORARY).
+constexpr bool kStopsRemoveTemporaryFiles = TARV_STOP_KEEPS_TEMPORARY == 0;
 
 struct SweepCase {
   Run run;
@@ -196,7 +192,16 @@ TEST_P(FileCallSweep, EveryCallOfTheKindFailsInTurn) {
           EXPECT_FALSE(PathExists(temporary)) << where;
         }
       }
-      EXPECT_GE(outcome.finishes, 1) << "the console was not given back, " << where;
+      if (outcome.halt.exitCode.has_value()) {
+        EXPECT_GE(outcome.finishes, 1) << "the console was not given back, " << where;
+      } else {
+        // Taken as harmless: the run ends as it does without the fault.
+        if (c.run != Run::kMissingFileReport) {
+          EXPECT_EQ(ReadFileBytes(kPrompt), promptAfter) << where;
+        }
+        EXPECT_EQ(ReadFileBytes(kConfigFileName), configAfter) << where;
+        EXPECT_EQ(outcome.finishes, usual.finishes) << where;
+      }
       if (testing::Test::HasFailure()) return;
     }
   }
@@ -204,10 +209,16 @@ TEST_P(FileCallSweep, EveryCallOfTheKindFailsInTurn) {
               usual.callsOfKind, runs, harmless);
 }
 
+// A directory search that fails is no error but an answer, no such file,
+// and takes the run another way (a new TARV.CFG, the missing-file report, a
+// new log); what each such answer leads to is tried in file_faults_test.cc.
+// A failed name lookup keeps the name as typed, which every run here can
+// take as it comes.
 std::vector<SweepCase> EveryRunAndKind() {
   std::vector<SweepCase> cases;
   for (Run run : {Run::kPromptFile, Run::kConfigurationSave, Run::kMissingFileReport}) {
     for (int kind = 0; kind < static_cast<int>(FileCallKind::kKinds); ++kind) {
+      if (static_cast<FileCallKind>(kind) == FileCallKind::kSearch) continue;
       cases.push_back({run, static_cast<FileCallKind>(kind)});
     }
   }

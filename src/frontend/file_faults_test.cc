@@ -145,4 +145,59 @@ INSTANTIATE_TEST_SUITE_P(
                   "Runtime error 150 at 0005:0001.\n"}),
     [](const testing::TestParamInfo<FaultCase>& run) { return std::string(run.param.label); });
 
+// A directory search that fails answers "no such file", which no stop
+// follows: the run goes the way a missing file takes it.
+TEST(SearchFaults, AFailedSearchForThePromptFileGivesTheMissingFileReport) {
+  ScopedTempDir dir;
+  const std::string promptBefore = PromptFileBytes(300, 3);
+  const std::string configBefore = ConfigFileBytes("Harbour Light BBS", "Night SysOp", "", 0);
+  WriteFileBytes(kPrompt, promptBefore);
+  WriteFileBytes(kConfigFileName, configBefore);
+  WriteFileBytes(kLogFileName, kLogBefore);
+  StartScriptedConsole();
+  SetCommandLineText("WCTEXT.DAT @0E@ @07@");
+  HaltOutcome outcome;
+  {
+    FaultyFileCalls faults({Fault(FileCallKind::kSearch, 1, kErrorHardwareFailure, kPrompt)});
+    outcome = RunUntilHalt(RunFrontEnd);
+    EXPECT_EQ(faults.FaultsGiven(), 1);
+  }
+  EXPECT_FALSE(outcome.exitCode.has_value()) << outcome.standardOutput;
+  EXPECT_EQ(ReadFileBytes(kPrompt), promptBefore);
+  EXPECT_EQ(ReadFileBytes(kConfigFileName), configBefore);
+  EXPECT_FALSE(PathExists("TARVPRO.TMP"));
+  const std::string log = ReadFileBytes(kLogFileName);
+  EXPECT_EQ(log.substr(0, kLogBefore.size()), kLogBefore);
+  EXPECT_NE(log.find("! TARV PRO! Cannot find the file you specified on the command line\r\n"), std::string::npos)
+      << log;
+}
+
+// Every search for TARV.CFG failing: the front end takes the file for
+// missing and the configuration mode makes a new one in its place, through
+// its temporary file, as it does where there is none.
+TEST(SearchFaults, FailedSearchesForTheConfigurationMakeANewOne) {
+  ScopedTempDir dir;
+  WriteFileBytes(kPrompt, PromptFileBytes(300, 3));
+  WriteFileBytes(kConfigFileName, ConfigFileBytes("Harbour Light BBS", "Night SysOp", "", 0));
+  ScriptedConsoleDevice& device = StartScriptedConsole();
+  AddKeyScript(device, "QQ");
+  SetCommandLineText("WCTEXT.DAT @0E@ @07@");
+  HaltOutcome outcome;
+  {
+    FileFault everySearch = Fault(FileCallKind::kSearch, 1, kErrorHardwareFailure, kConfigFileName);
+    everySearch.fromThenOn = true;
+    FaultyFileCalls faults({everySearch});
+    outcome = RunUntilHalt(RunFrontEnd);
+    EXPECT_EQ(faults.FaultsGiven(), 2);
+  }
+  EXPECT_FALSE(outcome.exitCode.has_value()) << outcome.standardOutput;
+  // The wait after "Configuration file missing, creating a new one."
+  ASSERT_FALSE(device.waits.empty());
+  EXPECT_EQ(device.waits.front(), 2000);
+  const std::string config = ReadFileBytes(kConfigFileName);
+  EXPECT_EQ(config.size(), 83u);
+  EXPECT_EQ(config.find("Night SysOp"), std::string::npos);
+  EXPECT_FALSE(PathExists("TARVCFG.TMP"));
+}
+
 }  // namespace

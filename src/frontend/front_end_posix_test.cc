@@ -13,6 +13,7 @@
 #include "runtime/command_line.h"
 #include "frontend/usage_text.h"
 #include "tools/prompt_file_generator.h"
+#include "support/file_faults.h"
 #include "support/halt_capture.h"
 #include "support/scripted_console.h"
 #include "support/temp_dir.h"
@@ -351,6 +352,24 @@ TEST_F(FrontEndTest, AStopInsideTheModuleLeavesTheRunsLinesOutOfTheLog) {
     EXPECT_EQ(ReadFileBytes("WCTEXT.DAT"), kPromptBytes) << c.what;
     EXPECT_FALSE(PathExists("TARVPRO.TMP")) << c.what;
   }
+}
+
+// The lookup that finds a name's spelling on disk, made to fail: the name
+// is taken as typed, and the prompt file typed in small letters is not found.
+TEST_F(FrontEndTest, AFailedNameLookupTakesTheNameAsTyped) {
+  WriteConfig();
+  WriteFileBytes("WCTEXT.DAT", kPromptBytes);
+  FileFault lookups{FileCallKind::kNameLookup, 1, 162, "wctext.dat", 0, true};
+  HaltOutcome outcome;
+  {
+    FaultyFileCalls faults({lookups});
+    outcome = Run("wctext.dat @0E@ @07@");
+    EXPECT_GE(faults.FaultsGiven(), 1);
+  }
+  EXPECT_EQ(outcome.exitCode, 2);
+  EXPECT_EQ(outcome.standardOutput, "Runtime error 002 at 0002:0001.\n");
+  EXPECT_EQ(ReadFileBytes("WCTEXT.DAT"), kPromptBytes);
+  EXPECT_FALSE(PathExists("TARVPRO.TMP"));
 }
 
 }  // namespace

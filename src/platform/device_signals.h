@@ -21,6 +21,11 @@ unsigned ContinueSignalCount();
 // control handler and must be async-signal-safe. nullptr: nothing.
 void SetBreakHook(void (*hook)());
 void SetEndingHook(void (*hook)());
+// For the system's handlers: runs the hook registered, if any.
+// Async-signal-safe. (platform/signal_counts.cc keeps the counts and the
+// hooks for every system.)
+void RunBreakHook();
+void RunEndingHook();
 
 // Installs the process's handlers. Ctrl-C notes the break and runs the break
 // hook. Every signal whose default action ends the process, with or without

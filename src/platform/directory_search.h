@@ -1,4 +1,6 @@
-// The directory search a system must provide (platform/<system>/file_exists.cc).
+// The directory search a system must provide (platform/<system>/file_exists.cc),
+// reached through the table of file calls (platform/file_calls.h), so that a
+// test's layer over them sees it and can make it fail.
 #pragma once
 
 #include <string_view>

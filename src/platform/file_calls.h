@@ -1,9 +1,11 @@
 // The files a system must provide: open, create, read, write, size, cut,
 // reserve, sync and close by descriptor (the C run-time's file numbers on every
-// system), the modes a replacing file takes over, the replacement itself and
-// the directory's claim. Every call returns 0 or the DOS number of what went
-// wrong (platform/error_numbers.h); none of them stops the program, which is
-// the run time's to do at its own place.
+// system), the directory search and the case-blind lookup of a name, the
+// modes a replacing file takes over, the replacement itself and the
+// directory's claim. Every call returns 0 or the DOS number of what went
+// wrong (platform/error_numbers.h), but the search and the lookup, whose
+// failure is an answer (no file; the name as typed); none of them stops the
+// program, which is the run time's to do at its own place.
 //
 // The calls are reached through one table, Files(), so that a test can put
 // a layer over them that fails a chosen call or records what reaches the
@@ -13,6 +15,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "platform/error_numbers.h"
 
@@ -75,6 +78,15 @@ struct FileCalls {
   // program and names a regular file (which then must be no link itself). target is the path to work on: path itself, or the file that
   // such a link of the user's own names (on Windows always path).
   int (*OwnFilePath)(const std::string& path, std::string& target);
+
+  // The directory search behind FileExists (platform/directory_search.h):
+  // true when it finds at least one ordinary file for the name. Any failure
+  // of the search is false, never an error.
+  bool (*FileExists)(std::string_view name);
+  // The name under which a typed name exists on disk, found without regard
+  // to letter case (platform/file_names.h). Any failure of the lookup gives
+  // the name as typed, never an error.
+  std::string (*ResolveFileName)(const std::string& typed);
 
   // Reads up to count bytes at the position; got is 0 at the end.
   int (*Read)(int fd, void* data, std::size_t count, std::size_t& got);
@@ -165,12 +177,17 @@ const FileCalls& Files();
 void UseFileCalls(const FileCalls* calls);
 
 // How many read and write calls the system's file calls have made since the
-// process started: what the buffering of files is held to.
+// process started (counted in a machine word: on a 32-bit system modulo
+// 2^32): what the buffering of files is held to.
 struct FileCallCounts {
   unsigned long long reads = 0;
   unsigned long long writes = 0;
 };
 FileCallCounts FileCallsMade();
+// For the system layer (platform/call_counts.cc keeps the counts): a read or
+// a write call it is about to make. Async-signal-safe.
+void NoteReadCall();
+void NoteWriteCall();
 
 // Keeps a stop (a signal, or a control event, that ends the process) from
 // running the stop flush until ReleaseStops, while a buffer is rearranged.

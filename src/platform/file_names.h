@@ -1,6 +1,8 @@
 // File names as DOS treats them: without regard to letter case. A name that
 // does not exist as typed finds an entry of its directory that differs only
-// in the case of its letters (platform/<system>/file_names.cc).
+// in the case of its letters (platform/<system>/file_names.cc). The lookup is
+// reached through the table of file calls (platform/file_calls.h), so that a
+// test's layer over them sees it and can make it fail.
 #pragma once
 
 #include <string>

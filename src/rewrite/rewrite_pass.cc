@@ -8,6 +8,7 @@
 #include "console/console.h"
 #include "runtime/binary_file.h"
 #include "runtime/command_line.h"
+#include "runtime/file_replacement.h"
 #include "runtime/runtime_error.h"
 #include "runtime/short_text.h"
 #include "rewrite/prompt_record.h"
@@ -46,13 +47,13 @@ static BinaryFile temporaryFile;
 // is read, never written, by the symbol search.
 static constexpr std::size_t kPassBlock = kBinaryBufferSize;
 static constexpr std::size_t kPassRead = kPassBlock + kPromptRecordSize - 1;
-// A cache line's alignment where the object files can give it (DJGPP's COFF
-// objects align to 16 bytes at most).
-#ifdef __DJGPP__
-static constexpr std::size_t kPassAlignment = 16;
-#else
-static constexpr std::size_t kPassAlignment = 64;
+// A cache line's alignment where the object files can give it: the build
+// names the most they align to (TARV_MAX_ALIGNMENT; DJGPP's COFF objects
+// align to 16 bytes at most).
+#ifndef TARV_MAX_ALIGNMENT
+#error "TARV_MAX_ALIGNMENT: the build names the most the object files align to"
 #endif
+static constexpr std::size_t kPassAlignment = TARV_MAX_ALIGNMENT < 64 ? TARV_MAX_ALIGNMENT : 64;
 static struct {
   alignas(kPassAlignment) std::uint8_t bytes[kPassRead + kReadableBeyondText];
 } pass;
@@ -145,13 +146,11 @@ void RewritePromptFile(const ProgressCadence& cadence) {
   // disk it filled is free again: a new file that cannot be given the old
   // one's mode and owner goes too. From the claim's check on it is kept.
   MatchModeAndOwnerOf(temporaryFile, promptFile, kPlaceReplacePrompt);
-  SyncBinary(temporaryFile, kPlaceSyncTemporary);
-  CloseBinary(promptFile, kPlaceClosePrompt);
-  KeepTemporaryAtStop(temporaryFile, true);
-  // Someone who may write the directory could have swapped the lock file
-  // during the pass, letting another run in: then this one gives way.
-  RequireDirectoryClaim(kPlaceReplacePrompt);
-  ReplaceFileAtomically(temporaryFile, promptName, kPlaceReplacePrompt);
-  CloseBinary(temporaryFile, kPlaceCloseTemporary);
-  ReleaseDirectory();
+  PutFinishedFileInPlace(temporaryFile, promptName,
+                         ReplacementPlaces{.sync = kPlaceSyncTemporary,
+                                           .closeSource = kPlaceClosePrompt,
+                                           .claimCheck = kPlaceReplacePrompt,
+                                           .replace = kPlaceReplacePrompt,
+                                           .closeTemporary = kPlaceCloseTemporary},
+                         &promptFile);
 }

@@ -22,13 +22,13 @@
 #include "runtime/runtime_error.h"
 #include "platform/file_calls.h"
 
-#if defined(__DJGPP__)
-// Under what DOS moves in one call (64 KiB less a little), and small enough
-// for the program to run in 3 MiB: the eight files' buffers take 768 KiB.
-inline constexpr std::size_t kBinaryBufferSize = 48 * 1024;
-#else
-inline constexpr std::size_t kBinaryBufferSize = 256 * 1024;
+// The build says how large (TARV_BUFFER_KIB): on DOS under what one call
+// moves (64 KiB less a little), and small enough for the program to run in
+// 3 MiB, the eight files' buffers taking 768 KiB.
+#ifndef TARV_BUFFER_KIB
+#error "TARV_BUFFER_KIB: the build names the size of a file's buffer"
 #endif
+inline constexpr std::size_t kBinaryBufferSize = std::size_t{TARV_BUFFER_KIB} * 1024;
 // Files open at once; one more is runtime error 4, too many open files.
 inline constexpr std::size_t kBinaryFilesOpenAtOnce = 8;
 

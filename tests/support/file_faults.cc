@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <map>
 #include <stdexcept>
+#include <string_view>
 
 #include "platform/file_calls.h"
 
@@ -83,6 +84,18 @@ int OwnFilePath(const std::string& path, std::string& target) {
   target = path;
   if (const int err = Answer(FileCallKind::kRequireOwn, path)) return err;
   return Below().OwnFilePath(path, target);
+}
+
+// A failed search finds nothing, and a failed lookup keeps the name as
+// typed: what the system's calls give when the system fails them.
+bool SearchFindsFile(std::string_view name) {
+  if (Answer(FileCallKind::kSearch, std::string(name)) != 0) return false;
+  return Below().FileExists(name);
+}
+
+std::string NameOnDisk(const std::string& typed) {
+  if (Answer(FileCallKind::kNameLookup, typed) != 0) return typed;
+  return Below().ResolveFileName(typed);
 }
 
 int Read(int fd, void* data, std::size_t count, std::size_t& got) {
@@ -204,9 +217,32 @@ void RemoveIfStillThereAtStop(const char* path, const FileIdentity& identity) {
 }
 
 constexpr FileCalls kFaultyCalls{
-    OpenExisting, OpenOwn, CreateFresh, OwnFilePath, Read, Write, ReadAt, Size, Seek, Cut, Reserve, Sync,
-    StartWritingOut, Close, MatchModeAndOwner, MatchModeAndOwnerOf, Replace, ClaimDirectory,
-    RequireDirectoryClaim, ReleaseDirectory, OffsetAtStop, WriteAtStop, IdentityOf, RemoveIfStillThereAtStop,
+    .OpenExisting = OpenExisting,
+    .OpenOwn = OpenOwn,
+    .CreateFresh = CreateFresh,
+    .OwnFilePath = OwnFilePath,
+    .FileExists = SearchFindsFile,
+    .ResolveFileName = NameOnDisk,
+    .Read = Read,
+    .Write = Write,
+    .ReadAt = ReadAt,
+    .Size = Size,
+    .Seek = Seek,
+    .Cut = Cut,
+    .Reserve = Reserve,
+    .Sync = Sync,
+    .StartWritingOut = StartWritingOut,
+    .Close = Close,
+    .MatchModeAndOwner = MatchModeAndOwner,
+    .MatchModeAndOwnerOf = MatchModeAndOwnerOf,
+    .Replace = Replace,
+    .ClaimDirectory = ClaimDirectory,
+    .RequireDirectoryClaim = RequireDirectoryClaim,
+    .ReleaseDirectory = ReleaseDirectory,
+    .OffsetAtStop = OffsetAtStop,
+    .WriteAtStop = WriteAtStop,
+    .IdentityOf = IdentityOf,
+    .RemoveIfStillThereAtStop = RemoveIfStillThereAtStop,
 };
 
 }  // namespace
@@ -217,6 +253,8 @@ const char* FileCallKindName(FileCallKind kind) {
     case FileCallKind::kOpenOwn: return "open own file";
     case FileCallKind::kCreateFresh: return "create";
     case FileCallKind::kRequireOwn: return "look at own file";
+    case FileCallKind::kSearch: return "directory search";
+    case FileCallKind::kNameLookup: return "name lookup";
     case FileCallKind::kRead: return "read";
     case FileCallKind::kWrite: return "write";
     case FileCallKind::kReadAt: return "read at";

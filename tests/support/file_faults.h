@@ -4,7 +4,9 @@
 // a DOS error number instead. So "the 3rd write to TARVPRO.TMP gives a full
 // disk", "the sync gives an I/O error", "the rename is refused", "the modes
 // cannot be set" or "another run holds the claim" can be tried in process, on
-// every system. It also notes the size each reserve asks for, and can shrink
+// every system; so can a directory search that finds nothing and a name
+// lookup that keeps the name as typed, as they do when the system fails
+// them. It also notes the size each reserve asks for, and can shrink
 // a file between two of its reads.
 #pragma once
 
@@ -19,6 +21,8 @@ enum class FileCallKind {
   kOpenOwn,
   kCreateFresh,
   kRequireOwn,
+  kSearch,      // FileExists: a fault finds no file
+  kNameLookup,  // ResolveFileName: a fault keeps the name as typed
   kRead,
   kWrite,
   kReadAt,

@@ -291,6 +291,11 @@ int Replace(int fd, const std::string& temporary, const std::string& target, con
   return err;
 }
 
+// Neither the search nor the lookup changes the disk.
+bool SearchFindsFile(std::string_view name) { return Below().FileExists(name); }
+
+std::string NameOnDisk(const std::string& typed) { return Below().ResolveFileName(typed); }
+
 int ClaimDirectory(const std::string& path, int waitMs) { return Below().ClaimDirectory(path, waitMs); }
 
 int RequireDirectoryClaim() { return Below().RequireDirectoryClaim(); }
@@ -316,9 +321,32 @@ void RemoveIfStillThereAtStop(const char* path, const FileIdentity& identity) {
 }
 
 constexpr FileCalls kRecordingCalls{
-    OpenExisting, OpenOwn, CreateFresh, OwnFilePath, Read, Write, ReadAt, Size, Seek, Cut, Reserve, Sync,
-    StartWritingOut, Close, MatchModeAndOwner, MatchModeAndOwnerOf, Replace, ClaimDirectory,
-    RequireDirectoryClaim, ReleaseDirectory, OffsetAtStop, WriteAtStop, IdentityOf, RemoveIfStillThereAtStop,
+    .OpenExisting = OpenExisting,
+    .OpenOwn = OpenOwn,
+    .CreateFresh = CreateFresh,
+    .OwnFilePath = OwnFilePath,
+    .FileExists = SearchFindsFile,
+    .ResolveFileName = NameOnDisk,
+    .Read = Read,
+    .Write = Write,
+    .ReadAt = ReadAt,
+    .Size = Size,
+    .Seek = Seek,
+    .Cut = Cut,
+    .Reserve = Reserve,
+    .Sync = Sync,
+    .StartWritingOut = StartWritingOut,
+    .Close = Close,
+    .MatchModeAndOwner = MatchModeAndOwner,
+    .MatchModeAndOwnerOf = MatchModeAndOwnerOf,
+    .Replace = Replace,
+    .ClaimDirectory = ClaimDirectory,
+    .RequireDirectoryClaim = RequireDirectoryClaim,
+    .ReleaseDirectory = ReleaseDirectory,
+    .OffsetAtStop = OffsetAtStop,
+    .WriteAtStop = WriteAtStop,
+    .IdentityOf = IdentityOf,
+    .RemoveIfStillThereAtStop = RemoveIfStillThereAtStop,
 };
 
 DirectoryImage Image(const DiskModel& model, const std::map<std::string, std::size_t>& entries, bool current) {

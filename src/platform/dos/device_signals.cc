@@ -14,41 +14,22 @@
 
 namespace {
 
-volatile sig_atomic_t gBreakSignals = 0;
-volatile sig_atomic_t gResizeSignals = 0;
-volatile sig_atomic_t gContinueSignals = 0;
-
-void (*volatile gBreakHook)() = nullptr;
-void (*volatile gEndingHook)() = nullptr;
-
 void OnBreak(int) { RaiseBreakSignal(); }
 
 void OnFault(int signalNumber) {
   // A fault while a file buffer is rearranged sends nothing out: what the
   // buffer holds then is not to be trusted.
-  void (*hook)() = gEndingHook;
-  if (hook != nullptr && !StopsHeld()) hook();
+  if (!StopsHeld()) RunEndingHook();
   signal(signalNumber, SIG_DFL);
   raise(signalNumber);
 }
 
 }  // namespace
 
-void SetBreakHook(void (*hook)()) { gBreakHook = hook; }
-
 void RaiseBreakSignal() {
   NoteBreakSignal();
-  void (*hook)() = gBreakHook;
-  if (hook != nullptr) hook();
+  RunBreakHook();
 }
-void SetEndingHook(void (*hook)()) { gEndingHook = hook; }
-
-void NoteBreakSignal() { gBreakSignals = gBreakSignals + 1; }
-void NoteTerminalResized() { gResizeSignals = gResizeSignals + 1; }
-void NoteContinued() { gContinueSignals = gContinueSignals + 1; }
-unsigned BreakSignalCount() { return static_cast<unsigned>(gBreakSignals); }
-unsigned ResizeSignalCount() { return static_cast<unsigned>(gResizeSignals); }
-unsigned ContinueSignalCount() { return static_cast<unsigned>(gContinueSignals); }
 
 void InstallConsoleSignalHandlers(bool) {
   static bool installed = false;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 int DosMatchModeAndOwner(int fd, const std::string& name, const std::string& model);
 int DosMatchModeAndOwnerOf(int fd, const std::string& name, int modelFd, const std::string& modelName);
@@ -12,6 +13,10 @@ int DosReplace(int fd, const std::string& temporary, const std::string& target, 
 int DosClaimDirectory(const std::string& path, int waitMs);
 int DosRequireDirectoryClaim();
 void DosReleaseDirectory();
+// The directory search (platform/directory_search.h) and the name lookup
+// (platform/file_names.h), which on DOS keeps the name as typed.
+bool DosFileExists(std::string_view name);
+std::string DosResolveFileName(const std::string& typed);
 // Whether HoldStops holds the stop flush back (a fault's handler then
 // leaves it out). Async-signal-safe.
 bool StopsHeld();

@@ -14,8 +14,6 @@
 
 namespace {
 
-unsigned long long gReads = 0;  // DOS runs no threads, and no handler reads them
-unsigned long long gWrites = 0;
 std::atomic<bool> gStopsHeld{false};
 
 // Handles whose every write goes to the file's end (DOS's handles are
@@ -165,7 +163,7 @@ int CreateFresh(const std::string& path, OpenedFile& opened) {
 }
 
 int Read(int fd, void* data, std::size_t count, std::size_t& got) {
-  ++gReads;
+  NoteReadCall();
   return DosRead(fd, data, count, got);
 }
 
@@ -178,7 +176,7 @@ int WriteAll(int fd, const void* data, std::size_t count, std::size_t& done) {
   }
   const char* bytes = static_cast<const char*>(data);
   while (done < count) {
-    ++gWrites;
+    NoteWriteCall();
     std::size_t wrote = 0;
     if (const int err = DosWrite(fd, bytes + done, count - done, wrote)) return err;
     if (wrote == 0) return kErrorDiskWrite;
@@ -251,6 +249,8 @@ constexpr FileCalls kSystemCalls{
     .OpenOwn = OpenOwn,
     .CreateFresh = CreateFresh,
     .OwnFilePath = OwnFilePath,
+    .FileExists = DosFileExists,
+    .ResolveFileName = DosResolveFileName,
     .Read = Read,
     .Write = WriteAll,
     .ReadAt = ReadAt,
@@ -276,8 +276,6 @@ constexpr FileCalls kSystemCalls{
 }  // namespace
 
 const FileCalls& SystemFileCalls() { return kSystemCalls; }
-
-FileCallCounts FileCallsMade() { return FileCallCounts{gReads, gWrites}; }
 
 // DOS runs one program: the only stops that come between two statements are
 // the signals DJGPP raises for a fault, whose handler leaves the flush out

@@ -3,9 +3,8 @@
 // then finds ordinary files, read-only or archived or not; an entry with the
 // hidden, system, directory or label mark never counts, whatever a DOS (or
 // a network redirector) hands back. The search runs to its last entry.
-#include "platform/directory_search.h"
-
 #include "platform/dos/dos_calls.h"
+#include "platform/dos/dos_files.h"
 
 namespace {
 
@@ -19,7 +18,7 @@ bool IsOrdinaryFile(unsigned attributes) {
 
 }  // namespace
 
-bool FileExists(std::string_view name) {
+bool DosFileExists(std::string_view name) {
   name = name.substr(0, kSearchNameLimit < name.size() ? kSearchNameLimit : name.size());
   if (name.empty() || name.find('\0') != std::string_view::npos) return false;
   DosSearch search;

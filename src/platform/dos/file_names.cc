@@ -1,5 +1,5 @@
 // File names on DOS: the file system ignores letter case itself, so a name
 // is used as typed.
-#include "platform/file_names.h"
+#include "platform/dos/dos_files.h"
 
-std::string ResolveFileName(const std::string& typed) { return typed; }
+std::string DosResolveFileName(const std::string& typed) { return typed; }

@@ -5,24 +5,10 @@
 #include <signal.h>
 
 #include <array>
-#include <atomic>
 
 #include "platform/posix/terminal_device.h"
 
 namespace {
-
-volatile sig_atomic_t gBreakSignals = 0;
-volatile sig_atomic_t gResizeSignals = 0;
-volatile sig_atomic_t gContinueSignals = 0;
-
-static_assert(std::atomic<void (*)()>::is_always_lock_free, "the hooks are read in signal handlers");
-std::atomic<void (*)()> gBreakHook{nullptr};
-std::atomic<void (*)()> gEndingHook{nullptr};
-
-void RunHook(const std::atomic<void (*)()>& slot) {
-  void (*hook)() = slot.load();
-  if (hook != nullptr) hook();
-}
 
 // Signals whose default action ends the process; what was written to files
 // goes out and the terminal is given back first. All apart from SIGINT (the
@@ -50,7 +36,7 @@ std::array<struct sigaction, kSignalSlots> gPrevious{};
 
 void OnBreak(int) {
   NoteBreakSignal();
-  RunHook(gBreakHook);
+  RunBreakHook();
 }
 
 void OnResize(int) { NoteTerminalResized(); }
@@ -64,7 +50,7 @@ bool RaisedByFault(int signal, const siginfo_t* info) {
 }
 
 void OnEnding(int signal, siginfo_t* info, void*) {
-  RunHook(gEndingHook);
+  RunEndingHook();
   RestoreTerminalAfterSignal();
   if (signal > 0 && signal < kSignalSlots) sigaction(signal, &gPrevious[static_cast<std::size_t>(signal)], nullptr);
   if (!RaisedByFault(signal, info)) raise(signal);
@@ -138,16 +124,6 @@ void InstallStop(int signal) {
 }
 
 }  // namespace
-
-void SetBreakHook(void (*hook)()) { gBreakHook.store(hook); }
-void SetEndingHook(void (*hook)()) { gEndingHook.store(hook); }
-
-void NoteBreakSignal() { gBreakSignals = gBreakSignals + 1; }
-void NoteTerminalResized() { gResizeSignals = gResizeSignals + 1; }
-void NoteContinued() { gContinueSignals = gContinueSignals + 1; }
-unsigned BreakSignalCount() { return static_cast<unsigned>(gBreakSignals); }
-unsigned ResizeSignalCount() { return static_cast<unsigned>(gResizeSignals); }
-unsigned ContinueSignalCount() { return static_cast<unsigned>(gContinueSignals); }
 
 void InstallConsoleSignalHandlers(bool terminal) {
   // Once each: installed twice, the ending handler would take itself for the

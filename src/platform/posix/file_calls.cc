@@ -64,13 +64,11 @@ int ReopenRegularFile(int probe, int flags) {
 
 namespace {
 
-FileCallCounts gCalls;
-
 int WriteAll(int fd, const void* data, std::size_t count, std::size_t& done) {
   const char* bytes = static_cast<const char*>(data);
   done = 0;
   while (done < count) {
-    ++gCalls.writes;
+    NoteWriteCall();
     ssize_t written = write(fd, bytes + done, count - done);
     if (written < 0) {
       if (errno == EINTR) continue;
@@ -85,7 +83,7 @@ int WriteAll(int fd, const void* data, std::size_t count, std::size_t& done) {
 int ReadSome(int fd, void* data, std::size_t count, std::size_t& got) {
   got = 0;
   for (;;) {
-    ++gCalls.reads;
+    NoteReadCall();
     ssize_t read_ = read(fd, data, count);
     if (read_ >= 0) {
       got = static_cast<std::size_t>(read_);
@@ -416,30 +414,32 @@ int CreateFreshFile(const std::string& path, OpenedFile& opened) {
 }
 
 constexpr FileCalls kSystemCalls{
-    OpenExistingForWriting,
-    OpenOwnFile,
-    CreateFreshFile,
-    OwnFilePath,
-    ReadSome,
-    WriteAll,
-    ReadFullyAt,
-    FileSizeOf,
-    SeekFileTo,
-    CutFileAt,
-    ReserveRoom,
-    SyncFileData,
-    StartWritingOut,
-    CloseFileDescriptor,
-    PosixMatchModeAndOwner,
-    PosixMatchModeAndOwnerOf,
-    PosixReplace,
-    PosixClaimDirectory,
-    PosixRequireDirectoryClaim,
-    PosixReleaseDirectory,
-    OffsetAtStop,
-    WriteAtStop,
-    IdentityOf,
-    RemoveIfStillThereAtStop,
+    .OpenExisting = OpenExistingForWriting,
+    .OpenOwn = OpenOwnFile,
+    .CreateFresh = CreateFreshFile,
+    .OwnFilePath = OwnFilePath,
+    .FileExists = PosixFileExists,
+    .ResolveFileName = PosixResolveFileName,
+    .Read = ReadSome,
+    .Write = WriteAll,
+    .ReadAt = ReadFullyAt,
+    .Size = FileSizeOf,
+    .Seek = SeekFileTo,
+    .Cut = CutFileAt,
+    .Reserve = ReserveRoom,
+    .Sync = SyncFileData,
+    .StartWritingOut = StartWritingOut,
+    .Close = CloseFileDescriptor,
+    .MatchModeAndOwner = PosixMatchModeAndOwner,
+    .MatchModeAndOwnerOf = PosixMatchModeAndOwnerOf,
+    .Replace = PosixReplace,
+    .ClaimDirectory = PosixClaimDirectory,
+    .RequireDirectoryClaim = PosixRequireDirectoryClaim,
+    .ReleaseDirectory = PosixReleaseDirectory,
+    .OffsetAtStop = OffsetAtStop,
+    .WriteAtStop = WriteAtStop,
+    .IdentityOf = IdentityOf,
+    .RemoveIfStillThereAtStop = RemoveIfStillThereAtStop,
 };
 
 sigset_t gMaskBeforeHold;
@@ -447,8 +447,6 @@ sigset_t gMaskBeforeHold;
 }  // namespace
 
 const FileCalls& SystemFileCalls() { return kSystemCalls; }
-
-FileCallCounts FileCallsMade() { return gCalls; }
 
 void HoldStops() {
   sigset_t all;

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <utility>
 
-#include "platform/directory_search.h"
+#include "platform/posix/posix_files.h"
 #include "screen/cp437.h"
 
 namespace {
@@ -63,7 +63,7 @@ bool MatchesPattern(std::string_view pattern, std::string_view name) {
 
 }  // namespace
 
-bool FileExists(std::string_view name) {
+bool PosixFileExists(std::string_view name) {
   name = name.substr(0, kSearchNameLimit < name.size() ? kSearchNameLimit : name.size());
   if (name.empty() || name.find('\0') != std::string_view::npos) return false;
 

@@ -1,6 +1,6 @@
 // Case-blind file names on POSIX systems: a name that does not exist as typed
 // is looked up among its directory's entries ignoring the case of a-z.
-#include "platform/file_names.h"
+#include "platform/posix/posix_files.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -25,7 +25,7 @@ bool SameIgnoringLetterCase(const char* entry, const std::string& base) {
 
 }  // namespace
 
-std::string ResolveFileName(const std::string& typed) {
+std::string PosixResolveFileName(const std::string& typed) {
   struct stat st;
   if (typed.empty() || lstat(typed.c_str(), &st) == 0) return typed;
 

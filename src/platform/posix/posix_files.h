@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <string>
+#include <string_view>
 
 // The directory part of a path ("." when it names none).
 std::string DirectoryOf(const std::string& path);
@@ -37,3 +38,7 @@ int PosixReplace(int fd, const std::string& temporary, const std::string& target
 int PosixClaimDirectory(const std::string& path, int waitMs);
 int PosixRequireDirectoryClaim();
 void PosixReleaseDirectory();
+// The directory search (platform/directory_search.h) and the case-blind
+// name lookup (platform/file_names.h).
+bool PosixFileExists(std::string_view name);
+std::string PosixResolveFileName(const std::string& typed);

@@ -7,27 +7,14 @@
 
 #include <windows.h>
 
-#include <atomic>
-
 #include "platform/windows/console_device.h"
 #include "platform/windows/end_locks.h"
 
 namespace {
 
-// Control events arrive on a thread of their own.
-volatile LONG gBreakSignals = 0;
-volatile LONG gResizeSignals = 0;
-volatile LONG gContinueSignals = 0;
-
+// Control events arrive on a thread of their own, which freezes this one
+// before the process ends after a closed window.
 HANDLE gMainThread = nullptr;
-
-std::atomic<void (*)()> gBreakHook{nullptr};
-std::atomic<void (*)()> gEndingHook{nullptr};
-
-void RunHook(const std::atomic<void (*)()>& slot) {
-  void (*hook)() = slot.load();
-  if (hook != nullptr) hook();
-}
 
 // What a process that was closed with its console ends with.
 constexpr UINT kClosedExitCode = 0xC000013AU;  // STATUS_CONTROL_C_EXIT
@@ -41,7 +28,7 @@ constexpr UINT kClosedExitCode = 0xC000013AU;  // STATUS_CONTROL_C_EXIT
   EnterCriticalSection(&StopLock());
   EnterCriticalSection(&ConsoleLock());
   if (gMainThread != nullptr) SuspendThread(gMainThread);
-  RunHook(gEndingHook);
+  RunEndingHook();
   RestoreConsoleAfterEvent();
   TerminateProcess(GetCurrentProcess(), kClosedExitCode);
   ExitProcess(kClosedExitCode);  // not reached
@@ -52,7 +39,7 @@ BOOL WINAPI OnControlEvent(DWORD event) {
     case CTRL_C_EVENT:
     case CTRL_BREAK_EVENT:
       NoteBreakSignal();
-      RunHook(gBreakHook);
+      RunBreakHook();
       return TRUE;
     case CTRL_CLOSE_EVENT:
     case CTRL_LOGOFF_EVENT:
@@ -69,16 +56,6 @@ LONG WINAPI OnCrash(EXCEPTION_POINTERS*) {
 }
 
 }  // namespace
-
-void SetBreakHook(void (*hook)()) { gBreakHook.store(hook); }
-void SetEndingHook(void (*hook)()) { gEndingHook.store(hook); }
-
-void NoteBreakSignal() { InterlockedIncrement(&gBreakSignals); }
-void NoteTerminalResized() { InterlockedIncrement(&gResizeSignals); }
-void NoteContinued() { InterlockedIncrement(&gContinueSignals); }
-unsigned BreakSignalCount() { return static_cast<unsigned>(gBreakSignals); }
-unsigned ResizeSignalCount() { return static_cast<unsigned>(gResizeSignals); }
-unsigned ContinueSignalCount() { return static_cast<unsigned>(gContinueSignals); }
 
 void InstallConsoleSignalHandlers(bool terminal) {
   static bool controlInstalled = false;

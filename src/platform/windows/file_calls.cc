@@ -32,9 +32,6 @@ constexpr std::size_t kLargestTransfer = 1u << 30;
 // allowed, so the temporary file can take the prompt file's place while open.
 constexpr DWORD kShareMode = FILE_SHARE_READ | FILE_SHARE_DELETE;
 
-std::atomic<unsigned long long> gReads{0};
-std::atomic<unsigned long long> gWrites{0};
-
 // Descriptors whose every write goes to the file's end (the C run-time's
 // numbers are small).
 constexpr int kAppendSlots = 512;
@@ -86,7 +83,7 @@ int WriteAll(int fd, const void* data, std::size_t count, std::size_t& done) {
   const char* bytes = static_cast<const char*>(data);
   done = 0;
   while (done < count) {
-    ++gWrites;
+    NoteWriteCall();
     DWORD written = 0;
     DWORD ask = static_cast<DWORD>(std::min(count - done, kLargestTransfer));
     // Offsets of all ones write at the file's end, whoever else appends.
@@ -103,7 +100,7 @@ int WriteAll(int fd, const void* data, std::size_t count, std::size_t& done) {
 }
 
 int ReadSome(int fd, void* data, std::size_t count, std::size_t& got) {
-  ++gReads;
+  NoteReadCall();
   got = 0;
   DWORD read = 0;
   DWORD ask = static_cast<DWORD>(std::min(count, kLargestTransfer));
@@ -347,37 +344,37 @@ int CreateFreshFile(const std::string& path, OpenedFile& opened) {
 }
 
 constexpr FileCalls kSystemCalls{
-    OpenExistingForWriting,
-    OpenOwnFile,
-    CreateFreshFile,
-    OwnFilePath,
-    ReadSome,
-    WriteAll,
-    ReadFullyAt,
-    FileSizeOf,
-    SeekFileTo,
-    CutFileAt,
-    ReserveRoom,
-    SyncFileData,
-    StartWritingOut,
-    CloseFileDescriptor,
-    WindowsMatchModeAndOwner,
-    WindowsMatchModeAndOwnerOf,
-    WindowsReplace,
-    WindowsClaimDirectory,
-    WindowsRequireDirectoryClaim,
-    WindowsReleaseDirectory,
-    OffsetAtStop,
-    WriteAtStop,
-    IdentityOf,
-    RemoveIfStillThereAtStop,
+    .OpenExisting = OpenExistingForWriting,
+    .OpenOwn = OpenOwnFile,
+    .CreateFresh = CreateFreshFile,
+    .OwnFilePath = OwnFilePath,
+    .FileExists = WindowsFileExists,
+    .ResolveFileName = WindowsResolveFileName,
+    .Read = ReadSome,
+    .Write = WriteAll,
+    .ReadAt = ReadFullyAt,
+    .Size = FileSizeOf,
+    .Seek = SeekFileTo,
+    .Cut = CutFileAt,
+    .Reserve = ReserveRoom,
+    .Sync = SyncFileData,
+    .StartWritingOut = StartWritingOut,
+    .Close = CloseFileDescriptor,
+    .MatchModeAndOwner = WindowsMatchModeAndOwner,
+    .MatchModeAndOwnerOf = WindowsMatchModeAndOwnerOf,
+    .Replace = WindowsReplace,
+    .ClaimDirectory = WindowsClaimDirectory,
+    .RequireDirectoryClaim = WindowsRequireDirectoryClaim,
+    .ReleaseDirectory = WindowsReleaseDirectory,
+    .OffsetAtStop = OffsetAtStop,
+    .WriteAtStop = WriteAtStop,
+    .IdentityOf = IdentityOf,
+    .RemoveIfStillThereAtStop = RemoveIfStillThereAtStop,
 };
 
 }  // namespace
 
 const FileCalls& SystemFileCalls() { return kSystemCalls; }
-
-FileCallCounts FileCallsMade() { return FileCallCounts{gReads.load(), gWrites.load()}; }
 
 void HoldStops() { EnterCriticalSection(&StopLock()); }
 

@@ -3,7 +3,7 @@
 // included) and report the hidden and system marks.
 #include <windows.h>
 
-#include "platform/directory_search.h"
+#include "platform/windows/windows_files.h"
 #include "platform/windows/wide_text.h"
 
 namespace {
@@ -22,7 +22,7 @@ bool IsOrdinaryFile(DWORD attributes) {
 
 }  // namespace
 
-bool FileExists(std::string_view name) {
+bool WindowsFileExists(std::string_view name) {
   name = name.substr(0, kSearchNameLimit < name.size() ? kSearchNameLimit : name.size());
   if (name.empty() || name.find('\0') != std::string_view::npos) return false;
   const std::wstring pattern = WideFromCp437(name);

@@ -1,5 +1,5 @@
 // File names on Windows: the file system ignores letter case itself, so a
 // name is used as typed.
-#include "platform/file_names.h"
+#include "platform/windows/windows_files.h"
 
-std::string ResolveFileName(const std::string& typed) { return typed; }
+std::string WindowsResolveFileName(const std::string& typed) { return typed; }

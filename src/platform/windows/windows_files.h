@@ -8,6 +8,7 @@
 #include <io.h>
 
 #include <string>
+#include <string_view>
 
 inline HANDLE HandleOf(int fd) { return reinterpret_cast<HANDLE>(_get_osfhandle(fd)); }
 
@@ -23,3 +24,7 @@ int WindowsMatchModeAndOwnerOf(int fd, const std::string& name, int modelFd, con
 int WindowsClaimDirectory(const std::string& path, int waitMs);
 int WindowsRequireDirectoryClaim();
 void WindowsReleaseDirectory();
+// The directory search (platform/directory_search.h) and the name lookup
+// (platform/file_names.h), which on Windows keeps the name as typed.
+bool WindowsFileExists(std::string_view name);
+std::string WindowsResolveFileName(const std::string& typed);
