@@ -1,7 +1,7 @@
 // The rewrite pass against a plain copy of the same prompt file, the symbol
 // replacement on its own, and the search over blocks of records in memory
-// with each sift (0: byte by byte, as on DOS; 1: 16 at a time; 2: 32). The pass should stay within 1.2 times the
-// copy (same 161-byte reads and writes, fsync and rename) and hold one record
+// with each sift (0: byte by byte, as on DOS; 1: 16 at a time; 2: 32). The pass should stay
+// within 1.2 times the copy (same 161-byte reads and writes, fsync and rename) and hold one record
 // in memory whatever the file's size, so max_rss_kb stays flat from the
 // small file to the large one.
 #include <benchmark/benchmark.h>
@@ -19,13 +19,13 @@
 
 #include "console/console.h"
 #include "platform/headless_device.h"
-#include "runtime/command_line.h"
-#include "tools/prompt_file_generator.h"
 #include "rewrite/prompt_record.h"
 #include "rewrite/replace_symbol.h"
 #include "rewrite/rewrite_pass.h"
+#include "runtime/command_line.h"
 #include "support/scripted_console.h"
 #include "support/temp_dir.h"
+#include "tools/prompt_file_generator.h"
 
 namespace {
 
@@ -172,7 +172,8 @@ void BM_ReplaceSymbol(benchmark::State& state) {
     characters += texts.back().size();
   }
   for (auto _ : state) {
-    for (const ShortText& text : texts) benchmark::DoNotOptimize(ReplaceSymbol(text, "@0E@", "@07@"));
+    for (const ShortText& text : texts)
+      benchmark::DoNotOptimize(ReplaceSymbol(text, "@0E@", "@07@"));
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * characters));
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * texts.size()));
@@ -215,11 +216,13 @@ void RecordsSearch(benchmark::State& state, const std::string& records) {
   buffer.append(kReadableBeyondText, '\0');
   bool there = true;
   for (auto _ : state) {
-    ReplaceSymbolInRecords(reinterpret_cast<unsigned char*>(buffer.data()), records.size(), there ? forth : back);
+    ReplaceSymbolInRecords(reinterpret_cast<unsigned char*>(buffer.data()), records.size(),
+                           there ? forth : back);
     there = !there;
     benchmark::ClobberMemory();
   }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(records.size()));
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                          static_cast<std::int64_t>(records.size()));
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) *
                           static_cast<std::int64_t>(records.size() / kPromptRecordSize));
 }

@@ -34,10 +34,10 @@
 #include <thread>
 #include <vector>
 
-#include "texts/house_texts.h"
-#include "tools/prompt_file_generator.h"
 #include "rewrite/prompt_record.h"
 #include "rewrite/replace_symbol.h"
+#include "texts/house_texts.h"
+#include "tools/prompt_file_generator.h"
 
 namespace {
 
@@ -52,8 +52,8 @@ constexpr int kRunLimitMs = 60000;   // a run that takes longer has hung
 constexpr const char* kStartChannel = "tarv-bench-start";
 
 // tmux is started as on a build machine: no locale, outside any tmux.
-const std::vector<std::string> kUnsetForTmux = {"TMUX", "TMUX_PANE", "LANG", "LANGUAGE",
-                                                "LC_ALL", "LC_CTYPE", "LC_MESSAGES", "LC_NUMERIC"};
+const std::vector<std::string> kUnsetForTmux = {"TMUX",   "TMUX_PANE", "LANG",        "LANGUAGE",
+                                                "LC_ALL", "LC_CTYPE",  "LC_MESSAGES", "LC_NUMERIC"};
 
 using Clock = std::chrono::steady_clock;
 
@@ -93,10 +93,12 @@ const PromptFiles& Files() {
     PromptFiles made;
     made.original = PromptFileBytes(kRecords, kSeed);
     made.expected = made.original;
-    for (std::size_t at = 0; at + kPromptRecordSize <= made.expected.size(); at += kPromptRecordSize) {
+    for (std::size_t at = 0; at + kPromptRecordSize <= made.expected.size();
+         at += kPromptRecordSize) {
       const std::size_t length =
           std::min<std::size_t>(static_cast<std::uint8_t>(made.expected[at]), kPromptTextCapacity);
-      const ShortText result = ReplaceSymbol(made.expected.substr(at + 1, length), kSymbol1, kSymbol2);
+      const ShortText result =
+          ReplaceSymbol(made.expected.substr(at + 1, length), kSymbol1, kSymbol2);
       made.expected.replace(at + 1, result.size(), result);
     }
     return made;
@@ -192,7 +194,8 @@ std::string CheckRun(const Scratch& scratch, const WrapperResult& result) {
            std::to_string(Files().original.size());
   }
   if (rewritten != Files().expected) return "the prompt file is not the rewritten one";
-  if (access((scratch.work + "/TARVPRO.TMP").c_str(), F_OK) == 0) return "TARVPRO.TMP was left behind";
+  if (access((scratch.work + "/TARVPRO.TMP").c_str(), F_OK) == 0)
+    return "TARVPRO.TMP was left behind";
   return {};
 }
 
@@ -263,8 +266,10 @@ ToolResult RunTool(const std::vector<std::string>& args, const std::string& erro
   char buffer[4096];
   ssize_t got = 0;
   while ((got = read(pipeFds[0], buffer, sizeof buffer)) != 0) {
-    if (got > 0) result.output.append(buffer, static_cast<std::size_t>(got));
-    else if (errno != EINTR) break;
+    if (got > 0)
+      result.output.append(buffer, static_cast<std::size_t>(got));
+    else if (errno != EINTR)
+      break;
   }
   close(pipeFds[0]);
   result.exitCode = WaitForChild(pid, 10000);
@@ -354,20 +359,46 @@ std::optional<Measured> RunInTmux(const Scratch& scratch, std::string& error) {
     error = "cannot write the wrapper";
     return std::nullopt;
   }
-  const ToolResult started = server.Run(
-      {"new-session", "-d", "-s", "bench", "-x", "80", "-y", "25", "exec bash " + ShellQuote(wrapper),
-       ";", "set-option", "-g", "status", "off",
-       ";", "set-option", "-g", "window-size", "manual",
-       ";", "set-option", "-g", "default-size", "80x25",
-       ";", "resize-window", "-t", "bench", "-x", "80", "-y", "25"});
+  const ToolResult started = server.Run({"new-session",
+                                         "-d",
+                                         "-s",
+                                         "bench",
+                                         "-x",
+                                         "80",
+                                         "-y",
+                                         "25",
+                                         "exec bash " + ShellQuote(wrapper),
+                                         ";",
+                                         "set-option",
+                                         "-g",
+                                         "status",
+                                         "off",
+                                         ";",
+                                         "set-option",
+                                         "-g",
+                                         "window-size",
+                                         "manual",
+                                         ";",
+                                         "set-option",
+                                         "-g",
+                                         "default-size",
+                                         "80x25",
+                                         ";",
+                                         "resize-window",
+                                         "-t",
+                                         "bench",
+                                         "-x",
+                                         "80",
+                                         "-y",
+                                         "25"});
   server.started = true;
   if (started.exitCode != 0) {
     error = "tmux did not start: " + ReadWhole(server.errorFile);
     return std::nullopt;
   }
   server.socketPath = TrimLine(server.Run({"display-message", "-p", "#{socket_path}"}).output);
-  const std::string size =
-      TrimLine(server.Run({"display-message", "-p", "-t", "bench", "#{pane_width}x#{pane_height}"}).output);
+  const std::string size = TrimLine(
+      server.Run({"display-message", "-p", "-t", "bench", "#{pane_width}x#{pane_height}"}).output);
   if (size != "80x25") {
     error = "the tmux window is " + size + " instead of 80x25";
     return std::nullopt;

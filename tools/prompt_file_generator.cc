@@ -73,7 +73,8 @@ static std::string MakePromptText(PromptGenerator& generator) {
     if (Pick(generator, 3) != 0) {
       std::string code(kColourCodes[Pick(generator, kColourCodes.size())]);
       // Now and then a code typed in lower case, as some SysOps do.
-      if (Pick(generator, 25) == 0) std::transform(code.begin(), code.end(), code.begin(), [](char ch) {
+      if (Pick(generator, 25) == 0)
+        std::transform(code.begin(), code.end(), code.begin(), [](char ch) {
           return (ch >= 'A' && ch <= 'F') ? static_cast<char>(ch + ('a' - 'A')) : ch;
         });
       text += code;
@@ -88,9 +89,7 @@ static std::string MakePromptText(PromptGenerator& generator) {
   return text;
 }
 
-void SeedPromptGenerator(PromptGenerator& generator, std::uint64_t seed) {
-  generator.state = seed;
-}
+void SeedPromptGenerator(PromptGenerator& generator, std::uint64_t seed) { generator.state = seed; }
 
 PromptRecord NextPromptRecord(PromptGenerator& generator) {
   PromptRecord record;

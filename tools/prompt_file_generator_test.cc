@@ -42,7 +42,8 @@ TEST(PromptFileGenerator, MakesRecordsOfEveryKind) {
 }
 
 TEST(PromptFileGenerator, LaysOutAConfigurationFile) {
-  const std::string bytes = ConfigFileBytes("Lantern Hill BBS", std::string(40, 'S'), "UNREGISTERED", 0x01020304);
+  const std::string bytes =
+      ConfigFileBytes("Lantern Hill BBS", std::string(40, 'S'), "UNREGISTERED", 0x01020304);
   ASSERT_EQ(bytes.size(), 83u);
   EXPECT_EQ(bytes[0], 16);
   EXPECT_EQ(bytes.substr(1, 16), "Lantern Hill BBS");

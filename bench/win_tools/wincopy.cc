@@ -25,9 +25,11 @@ int wmain(int argc, wchar_t** argv) {
     std::fputs("usage: wincopy <file>\n", stderr);
     return 2;
   }
-  HANDLE in = CreateFileW(argv[1], GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  HANDLE in =
+      CreateFileW(argv[1], GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
   if (in == INVALID_HANDLE_VALUE) return Fail("open");
-  HANDLE out = CreateFileW(kCopyName, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE out = CreateFileW(kCopyName, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
   if (out == INVALID_HANDLE_VALUE) return Fail("create");
   for (;;) {
     DWORD got = 0;
@@ -38,6 +40,7 @@ int wmain(int argc, wchar_t** argv) {
   }
   if (!FlushFileBuffers(out)) return Fail("flush");
   if (!CloseHandle(out) || !CloseHandle(in)) return Fail("close");
-  if (!MoveFileExW(kCopyName, argv[1], MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return Fail("move");
+  if (!MoveFileExW(kCopyName, argv[1], MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+    return Fail("move");
   return 0;
 }

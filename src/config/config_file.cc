@@ -1,17 +1,17 @@
 #include "config/config_file.h"
 
 #include <array>
-#include <string>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
-#include "texts/house_texts.h"
-#include "runtime/binary_file.h"
-#include "runtime/file_replacement.h"
-#include "runtime/runtime_error.h"
 #include "platform/directory_search.h"
 #include "platform/file_calls.h"
 #include "platform/file_names.h"
+#include "runtime/binary_file.h"
+#include "runtime/file_replacement.h"
+#include "runtime/runtime_error.h"
+#include "texts/house_texts.h"
 
 // Where each field lies in the file's 83 bytes.
 static constexpr std::size_t kBbsNameOffset = 0;
@@ -20,8 +20,8 @@ static constexpr std::size_t kReservedTextOffset = 66;
 static constexpr std::size_t kReservedValueOffset = 79;
 static constexpr std::size_t kNameCapacity = 32;
 static constexpr std::size_t kReservedTextCapacity = 12;
-static constexpr std::size_t kTextBlockSize = 79;   // block 1: the three text fields
-static constexpr std::size_t kValueBlockSize = 4;   // block 2: the reserved value
+static constexpr std::size_t kTextBlockSize = 79;  // block 1: the three text fields
+static constexpr std::size_t kValueBlockSize = 4;  // block 2: the reserved value
 static constexpr std::size_t kRecordSize = kTextBlockSize + kValueBlockSize;
 
 // Each file operation's own place, so a runtime error names the call.
@@ -101,14 +101,16 @@ static void WriteRecord(ErrorPlace texts, ErrorPlace value) {
 // save waits for that rather than lose the SysOp's changes, and gives the
 // claim up as soon as the file is in place. A link or anything but a regular
 // file at "TARV.CFG" is refused before anything is written.
-static void WriteWholeFile(ErrorPlace create, ErrorPlace texts, ErrorPlace value, ErrorPlace close) {
+static void WriteWholeFile(ErrorPlace create, ErrorPlace texts, ErrorPlace value,
+                           ErrorPlace close) {
   // A link of the SysOp's own at "TARV.CFG" is followed: the file it names
   // is the one replaced, through a temporary file beside it.
   std::string target;
   StopOnError(Files().OwnFilePath(ResolveFileName(kConfigFileName), target), create);
   const std::size_t slash = target.rfind('/');
-  const std::string temporaryName =
-      slash == std::string::npos ? kConfigTemporaryName : target.substr(0, slash + 1) + kConfigTemporaryName;
+  const std::string temporaryName = slash == std::string::npos
+                                        ? kConfigTemporaryName
+                                        : target.substr(0, slash + 1) + kConfigTemporaryName;
   ClaimDirectoryOf(temporaryName, kClaimWaitMs, create);
   std::string checked;
   StopOnError(Files().OwnFilePath(target, checked), create);
@@ -132,8 +134,7 @@ void LoadOrCreateConfig() {
     RecordToImage();
     OpenOwnBinary(gConfigFile, kConfigFileName, kLoadOpen);
     ReadBinary(gConfigFile, gImage.data(), kTextBlockSize, kLoadReadTexts);
-    ReadBinary(gConfigFile, gImage.data() + kReservedValueOffset, kValueBlockSize,
-               kLoadReadValue);
+    ReadBinary(gConfigFile, gImage.data() + kReservedValueOffset, kValueBlockSize, kLoadReadValue);
     CloseBinary(gConfigFile, kLoadClose);
     ImageToRecord();
     return;
@@ -145,6 +146,4 @@ void LoadOrCreateConfig() {
   WriteWholeFile(kNewCreate, kNewWriteTexts, kNewWriteValue, kNewClose);
 }
 
-void SaveConfig() {
-  WriteWholeFile(kSaveCreate, kSaveWriteTexts, kSaveWriteValue, kSaveClose);
-}
+void SaveConfig() { WriteWholeFile(kSaveCreate, kSaveWriteTexts, kSaveWriteValue, kSaveClose); }

@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "texts/house_texts.h"
 #include "support/disk_limit.h"
 #include "support/halt_capture.h"
 #include "support/scripted_console.h"
 #include "support/temp_dir.h"
+#include "texts/house_texts.h"
 
 // An 83-byte file image: each text with its length byte and whatever fills
 // its field behind the meaningful characters, then the value.
@@ -43,8 +43,8 @@ class ConfigFileTest : public testing::Test {
   ScopedTempDir dir_;
 };
 
-static const std::string kEarlier =
-    Record("Earlier Board", "Earlier SysOp", "OLDRESERVED", std::string("\x4d\x00\x00\x00", 4), '#');
+static const std::string kEarlier = Record("Earlier Board", "Earlier SysOp", "OLDRESERVED",
+                                           std::string("\x4d\x00\x00\x00", 4), '#');
 
 TEST_F(ConfigFileTest, MissingFileIsCreatedWithTheDefaults) {
   LoadOrCreateConfig();
@@ -68,8 +68,8 @@ TEST_F(ConfigFileTest, MissingFileIsCreatedWithTheDefaults) {
 
 TEST_F(ConfigFileTest, LoadThenSaveGivesBackTheSameBytes) {
   // Stale characters behind the lengths go back as they came.
-  const std::string original = Record("Night Owl BBS", "Jane Doe", "ABC",
-                                      std::string("\xfe\xff\xff\xff", 4), 'z');
+  const std::string original =
+      Record("Night Owl BBS", "Jane Doe", "ABC", std::string("\xfe\xff\xff\xff", 4), 'z');
   WriteFileBytes(kConfigFileName, original);
   LoadOrCreateConfig();
   EXPECT_EQ(TheConfig().BbsName, "Night Owl BBS");
@@ -81,7 +81,8 @@ TEST_F(ConfigFileTest, LoadThenSaveGivesBackTheSameBytes) {
 }
 
 TEST_F(ConfigFileTest, ShorterNameLeavesTheOldCharactersBehindItsLength) {
-  WriteFileBytes(kConfigFileName, Record("The Longest Board Name", "Op", "", std::string(4, '\0'), ' '));
+  WriteFileBytes(kConfigFileName,
+                 Record("The Longest Board Name", "Op", "", std::string(4, '\0'), ' '));
   LoadOrCreateConfig();
   TheConfig().BbsName = "Tiny";
   SaveConfig();
@@ -112,7 +113,8 @@ TEST_F(ConfigFileTest, FilesOfOtherSizes) {
 
 TEST_F(ConfigFileTest, FileOf79BytesLoadsTheTextsAndKeepsTheValue) {
   LoadKnownRecord(kEarlier);
-  WriteFileBytes(kConfigFileName, Record("Later Board", "Later SysOp", "NEW", "", '=').substr(0, 79));
+  WriteFileBytes(kConfigFileName,
+                 Record("Later Board", "Later SysOp", "NEW", "", '=').substr(0, 79));
   LoadOrCreateConfig();
   EXPECT_EQ(TheConfig().BbsName, "Later Board");
   EXPECT_EQ(TheConfig().SysOpName, "Later SysOp");
@@ -166,7 +168,8 @@ TEST_F(ConfigFileTest, FullDiskStopsTheSaveWithError101AndKeepsTheOldFile) {
   const struct {
     std::size_t limit;
     const char* message;
-  } cases[] = {{40, "Runtime error 101 at 0003:000A.\n"}, {80, "Runtime error 101 at 0003:000B.\n"}};
+  } cases[] = {{40, "Runtime error 101 at 0003:000A.\n"},
+               {80, "Runtime error 101 at 0003:000B.\n"}};
   for (const auto& c : cases) {
     HaltOutcome outcome = RunWithFileSizeLimit(c.limit, [] { SaveConfig(); });
     EXPECT_EQ(outcome.exitCode, 101) << c.limit;
@@ -212,8 +215,10 @@ TEST_F(ConfigFileTest, LinkAtTheNameIsError5AndNothingIsWritten) {
     bool save;  // planted between the load and the save
     const char* message;
   } cases[] = {
-      {"link to a file at the load", "elsewhere/victim", false, "Runtime error 005 at 0003:0001.\n"},
-      {"dangling link at the load", "elsewhere/made-by-root", false, "Runtime error 005 at 0003:0005.\n"},
+      {"link to a file at the load", "elsewhere/victim", false,
+       "Runtime error 005 at 0003:0001.\n"},
+      {"dangling link at the load", "elsewhere/made-by-root", false,
+       "Runtime error 005 at 0003:0005.\n"},
       {"link to a file at the save", "elsewhere/victim", true, "Runtime error 005 at 0003:0009.\n"},
       {"link to a device at the save", "/dev/full", true, "Runtime error 005 at 0003:0009.\n"},
   };
@@ -235,7 +240,8 @@ TEST_F(ConfigFileTest, LinkAtTheNameIsError5AndNothingIsWritten) {
     EXPECT_EQ(outcome.standardOutput, c.message) << c.what;
     EXPECT_EQ(ReadFileBytes("elsewhere/victim"), "precious") << c.what;
     EXPECT_EQ(DirectoryEntries("elsewhere"), std::vector<std::string>{"victim"}) << c.what;
-    EXPECT_EQ(DirectoryEntries(), (std::vector<std::string>{kConfigFileName, "elsewhere"})) << c.what;
+    EXPECT_EQ(DirectoryEntries(), (std::vector<std::string>{kConfigFileName, "elsewhere"}))
+        << c.what;
     ASSERT_EQ(std::remove(kConfigFileName), 0);
   }
 }

@@ -6,10 +6,10 @@
 #include "config/config_file.h"
 #include "console/color_write.h"
 #include "console/console.h"
-#include "texts/house_texts.h"
 #include "console/input_field.h"
 #include "console/text_helpers.h"
 #include "log/activity_log.h"
+#include "texts/house_texts.h"
 
 static constexpr char kHorizontalLine = '\xC4';  // code page 437 box drawing
 
@@ -19,7 +19,6 @@ static constexpr int kLightGrey = 7;
 static constexpr int kLightCyan = 11;
 static constexpr int kLightRed = 12;
 static constexpr int kWhite = 15;
-
 
 // Reads keys, upper-cased (a-z only), until one of the accepted ones comes;
 // the others are dropped without echo. A key without a character arrives as

@@ -9,11 +9,11 @@
 
 #include "config/config_file.h"
 #include "console/console.h"
-#include "texts/house_texts.h"
 #include "log/activity_log.h"
 #include "support/halt_capture.h"
 #include "support/scripted_console.h"
 #include "support/temp_dir.h"
+#include "texts/house_texts.h"
 
 static std::string ModeField(const std::string& text, std::size_t capacity) {
   std::string field(1, static_cast<char>(text.size()));
@@ -209,7 +209,9 @@ TEST_F(ConfigModeTest, LowerCaseKeysAndRedraws) {
   ASSERT_FALSE(outcome.exitCode.has_value());
   EXPECT_EQ(device_->clears, 4 + 2 + 1) << "four main screens, two setup screens, the last clear";
   std::string bytes = ReadFileBytes(kConfigFileName);
-  EXPECT_EQ(bytes.substr(33, 4), "\x03" "Bob");
+  EXPECT_EQ(bytes.substr(33, 4),
+            "\x03"
+            "Bob");
   EXPECT_EQ(bytes.substr(0, 15), kLoaded.substr(0, 15));
 }
 

@@ -12,10 +12,10 @@
 struct ColorCase {
   const char* label;
   std::string text;
-  int startColor;                       // text colour before the call (background is 1)
-  std::string shown;                    // the characters from column 1 of row 1
-  std::vector<std::uint8_t> attributes; // one per shown character
-  std::uint8_t finalAttribute;          // the console's current colours afterwards
+  int startColor;                        // text colour before the call (background is 1)
+  std::string shown;                     // the characters from column 1 of row 1
+  std::vector<std::uint8_t> attributes;  // one per shown character
+  std::uint8_t finalAttribute;           // the console's current colours afterwards
 };
 
 // Background 1 throughout, so a change of the background would show.
@@ -37,7 +37,10 @@ static const std::vector<ColorCase> kColorCases = {
     {"blink kept without a code", "x", 16 + 14, "x", {0x9E}, 0x9E},
     {"backspace overwrites", "ab\bc", 7, "ac", {0x17, 0x17}, 0x17},
     {"backspace stops at column 1", "\bx", 7, "x", {0x17}, 0x17},
-    {"menu label", "@7[@F1@7]@7 BBS Name  @F: @F", 14, "[1] BBS Name  : ",
+    {"menu label",
+     "@7[@F1@7]@7 BBS Name  @F: @F",
+     14,
+     "[1] BBS Name  : ",
      {0x17, 0x1F, 0x17, 0x17, 0x17, 0x17, 0x17, 0x17, 0x17, 0x17, 0x17, 0x17, 0x17, 0x17, 0x1F,
       0x1F},
      0x1F},

@@ -3,8 +3,8 @@
 #include <csignal>
 
 #include "console/key_decoder.h"
-#include "runtime/halt.h"
 #include "platform/device_signals.h"
+#include "runtime/halt.h"
 
 namespace {
 
@@ -17,7 +17,7 @@ constexpr std::uint64_t kFlushIntervalMs = 40;
 
 ScreenModel gScreen;
 ScreenDevice* gDevice = nullptr;
-bool gFinished = true;  // the device has had its Finish (or there is none)
+bool gFinished = true;   // the device has had its Finish (or there is none)
 bool gStreaming = true;  // no clear yet: the device is shown the character stream
 KeyDecoder gDecoder;
 int gPendingScanCode = -1;  // the second half of a key without a character
@@ -73,16 +73,12 @@ void PutChar(std::uint8_t ch) {
     return;
   }
   switch (ch) {
-    case 7:
-      gDevice->Beep();
-      break;
+    case 7: gDevice->Beep(); break;
     case 8:
       if (column > 1) gDevice->Control(8);
       break;
     case 10:
-    case 13:
-      gDevice->Control(ch);
-      break;
+    case 13: gDevice->Control(ch); break;
     default:
       gDevice->Glyph(ch, attribute);
       if (column == kScreenColumns) gDevice->Wrap();
@@ -198,7 +194,8 @@ void WriteText(std::string_view text) {
 void WriteTextTimes(std::string_view text, std::size_t times) {
   // While the device shows the model (or there is none), the model is all a
   // write changes; a bell would be an event of its own each time.
-  const bool modelOnly = (gDevice == nullptr || !gStreaming) && text.find('\a') == std::string_view::npos;
+  const bool modelOnly =
+      (gDevice == nullptr || !gStreaming) && text.find('\a') == std::string_view::npos;
   while (times > 0) {
     const std::uint64_t version = gScreen.version;
     const int column = gScreen.column;

@@ -44,16 +44,17 @@ TEST(ConsoleScreenTest, ColoursAreReducedAsOnThePc) {
     std::uint8_t attribute;
   };
   const std::vector<Case> cases = {
-      {14, 1, 0x1E},  {15, 0, 0x0F}, {0, 7, 0x70},
-      {16, 0, 0x80},   // 16 and up blink, colour n mod 16
-      {30, 1, 0x9E},  {31, 7, 0xFF}, {46, 0, 0x8E},
-      {7, 8, 0x07},    // background n mod 8: 8 is black
-      {7, 9, 0x17},   {7, 15, 0x77},
+      {14, 1, 0x1E}, {15, 0, 0x0F},
+      {0, 7, 0x70},  {16, 0, 0x80},  // 16 and up blink, colour n mod 16
+      {30, 1, 0x9E}, {31, 7, 0xFF},
+      {46, 0, 0x8E}, {7, 8, 0x07},  // background n mod 8: 8 is black
+      {7, 9, 0x17},  {7, 15, 0x77},
   };
   for (const Case& c : cases) {
     for (bool colourFirst : {true, false}) {
       SCOPED_TRACE("text colour " + std::to_string(c.foreground) + ", background " +
-                   std::to_string(c.background) + (colourFirst ? ", colour first" : ", background first"));
+                   std::to_string(c.background) +
+                   (colourFirst ? ", colour first" : ", background first"));
       StartScriptedConsole();
       if (colourFirst) SetTextColor(c.foreground);
       SetTextBackground(c.background);
@@ -80,8 +81,8 @@ TEST(ConsoleScreenTest, CursorMovesOutsideTheScreenAreIgnored) {
     bool moves;
   };
   const std::vector<Case> cases = {
-      {1, 1, true},   {80, 25, true}, {40, 12, true}, {0, 5, false},  {81, 5, false},
-      {5, 0, false},  {5, 26, false}, {-1, -1, false}, {81, 26, false},
+      {1, 1, true},  {80, 25, true}, {40, 12, true},  {0, 5, false},   {81, 5, false},
+      {5, 0, false}, {5, 26, false}, {-1, -1, false}, {81, 26, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE((Position{c.column, c.row}));
@@ -111,8 +112,12 @@ TEST(ConsoleScreenTest, WriteActsOnControlCodesAndShowsEveryOtherGlyph) {
       {"carriage return goes to column 1", {1, 1}, "AB\rC", {2, 1}, {"CB"}, 0},
       {"line end", {3, 1}, "A\r\nB", {2, 2}, {"  A", "B"}, 0},
       {"wrap after column 80", {79, 3}, "XYZ", {2, 4}, {std::string(78, ' ') + "XY", "Z"}, 0},
-      {"other control codes show their glyphs", {1, 1}, std::string("\x01\x1b\t\x7f", 4), {5, 1},
-       {std::string("\x01\x1b\t\x7f", 4)}, 0},
+      {"other control codes show their glyphs",
+       {1, 1},
+       std::string("\x01\x1b\t\x7f", 4),
+       {5, 1},
+       {std::string("\x01\x1b\t\x7f", 4)},
+       0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.what) + ": " + Visible(c.text));
@@ -221,7 +226,9 @@ class RecordingDevice : public ScriptedConsoleDevice {
     std::snprintf(text, sizeof text, "G%c/%02X", ch, attribute);
     events.push_back(text);
   }
-  void Control(std::uint8_t code) override { events.push_back(std::string("C").append(std::to_string(code))); }
+  void Control(std::uint8_t code) override {
+    events.push_back(std::string("C").append(std::to_string(code)));
+  }
   void Wrap() override { events.push_back("W"); }
   void Cleared(const ScreenModel& screen) override {
     ScriptedConsoleDevice::Cleared(screen);
@@ -347,7 +354,8 @@ TEST_F(ConsoleDeviceTest, WritesFasterThanTheClockReadItAtEvery16thWrite) {
   device_.TakeEvents();
   const int before = device_.clockReads;
   for (int i = 0; i < 8 + 16 * 10; ++i) WriteText("x");
-  EXPECT_EQ(device_.clockReads - before, 8 + 10) << "eight reads find the same time, then every 16th write reads";
+  EXPECT_EQ(device_.clockReads - before, 8 + 10)
+      << "eight reads find the same time, then every 16th write reads";
 
   device_.now += 40;
   int writes = 0;
@@ -363,7 +371,8 @@ TEST_F(ConsoleDeviceTest, WritesFasterThanTheClockReadItAtEvery16thWrite) {
   WriteText("z");
   device_.now += 1;
   WriteText("z");
-  EXPECT_EQ(device_.clockReads - afterFlush, 2) << "after a flush, and while the clock moves, every write reads it";
+  EXPECT_EQ(device_.clockReads - afterFlush, 2)
+      << "after a flush, and while the clock moves, every write reads it";
 }
 
 // Writing a text many times at once leaves the screen, the cursor and the
@@ -415,7 +424,8 @@ TEST_F(ConsoleDeviceTest, WritingATextManyTimesAtOnceEndsAsWritingItTimeAfterTim
         for (std::size_t i = 0; i < c.times; ++i) WriteText(c.text);
       }
       Outcome outcome{{}, Cursor(), device_.TakeEvents(), device_.beeps};
-      for (int row = 1; row <= kScreenRows; ++row) outcome.rows.push_back(Visible(ScreenRowTrimmed(row)));
+      for (int row = 1; row <= kScreenRows; ++row)
+        outcome.rows.push_back(Visible(ScreenRowTrimmed(row)));
       return outcome;
     };
     const Outcome one = run(false);
@@ -493,7 +503,11 @@ TEST(ConsoleKeyTest, KeysWithoutACharacterGiveZeroThenTheirScanCode) {
       {"Left", "\x1b[D", false, {0, 75}},
       {"F1 then a letter", "\x1bOPq", false, {0, 59, 'q'}},
       {"Ctrl+Right", "\x1b[1;5C", false, {0, 116}},
-      {"Alt+B", "\x1b" "b", false, {0, 48}},
+      {"Alt+B",
+       "\x1b"
+       "b",
+       false,
+       {0, 48}},
       {"e acute", "\xc3\xa9", false, {0x82}},
       {"lone Escape before a pause", "\x1b", true, {27}},
       {"Escape at the end of input", "\x1b", false, {27}},
@@ -565,7 +579,11 @@ TEST(ConsoleBreakTest, BreakActsAtAKeyRead) {
   };
   const std::vector<Case> cases = {
       {"break key pressed before the read", "abc", true, {}},
-      {"Ctrl-C as a typed byte", "ab\x03" "cd", false, {'a', 'b'}},
+      {"Ctrl-C as a typed byte",
+       "ab\x03"
+       "cd",
+       false,
+       {'a', 'b'}},
       {"end of input", "", false, {}},
       {"end of input after a key", "x", false, {'x'}},
   };

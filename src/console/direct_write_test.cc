@@ -14,16 +14,14 @@ TEST(FastWriteTest, AttributeIsForegroundPlusSixteenTimesBackgroundUnreduced) {
     std::uint8_t attribute;
   };
   const Case cases[] = {
-      {15, 1, 0x1F},
-      {7, 9, 0x97},    // background 9: blink bit and background 1
-      {16, 1, 0x20},   // foreground 16 carries into the background: black on green
-      {15, 15, 0xFF},
-      {0, 16, 0x00},   // wraps round at 256
+      {15, 1, 0x1F},  {7, 9, 0x97},   // background 9: blink bit and background 1
+      {16, 1, 0x20},                  // foreground 16 carries into the background: black on green
+      {15, 15, 0xFF}, {0, 16, 0x00},  // wraps round at 256
       {3, 0, 0x03},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << "foreground " << c.foreground << " background "
-                                    << c.background);
+    SCOPED_TRACE(testing::Message()
+                 << "foreground " << c.foreground << " background " << c.background);
     StartScriptedConsole();
     FastWrite(5, 2, c.foreground, c.background, "x");
     EXPECT_EQ(ScreenRow(2)[4], 'x');

@@ -28,7 +28,10 @@ static const std::vector<FieldCase> kFieldCases = {
     {"typing and Enter", "Ab c\r", 10, 1, 0, "Ab c"},
     {"Enter at once", "\r", 10, 1, 0, ""},
     {"Escape after typing", "abc\x1b\x01", 10, 1, 0, ""},
-    {"Ctrl+[ is Escape", "ab\x1b\x01" "cd\r", 10, 1, 0, ""},
+    {"Ctrl+[ is Escape",
+     "ab\x1b\x01"
+     "cd\r",
+     10, 1, 0, ""},
     {"Backspace removes the last", "abc\b\r", 10, 1, 0, "ab"},
     {"Backspace at the start", "\b\bx\r", 10, 1, 0, "x"},
     {"Backspace over everything", "ab\b\b\b\r", 10, 1, 0, ""},
@@ -37,14 +40,20 @@ static const std::vector<FieldCase> kFieldCases = {
     {"maximum length 0", "abc\r", 0, 1, 0, ""},
     {"negative maximum length", "abc\r", -1, 1, 0, ""},
     {"class 2 takes digits only", "a1 b2.3Z\r", 10, 2, 0, "123"},
-    {"class 2 Alt+B, Alt+N, Alt+M", "\x1b" "b\x1b" "n\x1b" "m\r", 10, 2, 0, "012"},
+    {"class 2 Alt+B, Alt+N, Alt+M",
+     "\x1b"
+     "b\x1b"
+     "n\x1b"
+     "m\r",
+     10, 2, 0, "012"},
     {"class 2 refuses cursor keys", "\x1b[D\x1b[A4\r", 10, 2, 0, "4"},
     {"other class takes nothing", "a1\r", 10, 3, 0, ""},
     {"class 1 Left arrow is NUL and K", "\x1b[D\r", 10, 1, 0, std::string("\0K", 2)},
     {"class 1 Tab is a character", "\t\r", 10, 1, 0, "\t"},
     {"class 1 Ctrl-Z is a character", "a\x1a\r", 10, 1, 0, "a\x1a"},
     {"class 1 Delete is NUL and S", "\x1b[3~\r", 10, 1, 0, std::string("\0S", 2)},
-    {"a special key in the last place keeps only NUL", "ab\x1b[D\r", 3, 1, 0, std::string("ab\0", 3)},
+    {"a special key in the last place keeps only NUL", "ab\x1b[D\r", 3, 1, 0,
+     std::string("ab\0", 3)},
     {"upper-case flag", "az{Q\r", 10, 1, 1, "AZ{Q"},
     {"upper-case flag leaves accented letters", "\xc3\xa9\r", 10, 1, 1, "\x82"},
     {"flag 0 keeps the case", "az\r", 10, 1, 0, "az"},
@@ -58,8 +67,8 @@ TEST(ReadFieldTest, KeysAndResults) {
     AddKeyScript(device, c.keys);
     ShortText result;
     HaltOutcome outcome = RunUntilHalt([&] {
-      result = ReadField(16, 3, 14, 1, 15, 4, c.maximumLength, c.characterClass,
-                         c.upperCaseFlag, ".");
+      result =
+          ReadField(16, 3, 14, 1, 15, 4, c.maximumLength, c.characterClass, c.upperCaseFlag, ".");
     });
     ASSERT_FALSE(outcome.exitCode.has_value()) << "the field must end on its own";
     EXPECT_EQ(result, c.result);

@@ -57,15 +57,26 @@ constexpr SpecialKey FunctionKey(int number) {
 // The number of "CSI n ~" (xterm, tmux/screen, the Linux console, rxvt).
 std::optional<SpecialKey> TildeKey(int number) {
   switch (number) {
-    case 1: case 7: return kHome;
+    case 1:
+    case 7: return kHome;
     case 2: return kIns;
     case 3: return kDel;
-    case 4: case 8: return kEnd;
+    case 4:
+    case 8: return kEnd;
     case 5: return kPgUp;
     case 6: return kPgDn;
-    case 11: case 12: case 13: case 14: case 15: return FunctionKey(number - 10);
-    case 17: case 18: case 19: case 20: case 21: return FunctionKey(number - 11);
-    case 23: case 24: return FunctionKey(number - 12);
+    case 11:
+    case 12:
+    case 13:
+    case 14:
+    case 15: return FunctionKey(number - 10);
+    case 17:
+    case 18:
+    case 19:
+    case 20:
+    case 21: return FunctionKey(number - 11);
+    case 23:
+    case 24: return FunctionKey(number - 12);
     default: return std::nullopt;
   }
 }
@@ -89,7 +100,7 @@ std::optional<SpecialKey> LetterKey(std::uint8_t final) {
 
 // Alt with a letter or digit (ESC then the key): the PC keyboard's scan code.
 std::optional<std::uint8_t> AltScanCode(std::uint8_t ch) {
-  static constexpr std::string_view kTopRow = "qwertyuiop";   // 16..25
+  static constexpr std::string_view kTopRow = "qwertyuiop";    // 16..25
   static constexpr std::string_view kMiddleRow = "asdfghjkl";  // 30..38
   static constexpr std::string_view kBottomRow = "zxcvbnm";    // 44..50
   if (ch >= 'A' && ch <= 'Z') ch = static_cast<std::uint8_t>(ch - 'A' + 'a');
@@ -202,7 +213,8 @@ void InterpretSequence(KeyDecoder& decoder, bool ss3, std::string_view params,
   switch (final) {
     case '~':
       if (p.count >= 1) {
-        if (std::optional<SpecialKey> key = TildeKey(p.values[0])) PushSpecial(decoder, *key, *ctrl);
+        if (std::optional<SpecialKey> key = TildeKey(p.values[0]))
+          PushSpecial(decoder, *key, *ctrl);
       }
       return;
     case '^':  // rxvt: Ctrl
@@ -214,7 +226,10 @@ void InterpretSequence(KeyDecoder& decoder, bool ss3, std::string_view params,
         }
       }
       return;
-    case 'a': case 'b': case 'c': case 'd':  // rxvt: Shift with the arrows
+    case 'a':
+    case 'b':
+    case 'c':
+    case 'd':  // rxvt: Shift with the arrows
       if (p.count == 0) {
         PushSpecial(decoder, kArrows[final - 'a'], false);
       }
@@ -222,8 +237,7 @@ void InterpretSequence(KeyDecoder& decoder, bool ss3, std::string_view params,
     case 'Z':  // Shift+Tab
       if (p.count == 0) PushScanCode(decoder, kScanShiftTab);
       return;
-    default:
-      return;
+    default: return;
   }
 }
 
@@ -323,8 +337,10 @@ void FeedControlSequence(KeyDecoder& decoder, std::uint8_t b) {
     // The Linux console's F1-F5: ESC [ [ A..E.
     if (body == "[") {
       decoder.pending.clear();
-      if (b >= 'A' && b <= 'E') PushScanCode(decoder, static_cast<std::uint8_t>(kScanF1 + (b - 'A')));
-      else if (!IsFinalByte(b) && !IsParameterByte(b) && !IsIntermediateByte(b)) BreakSequence(decoder, b);
+      if (b >= 'A' && b <= 'E')
+        PushScanCode(decoder, static_cast<std::uint8_t>(kScanF1 + (b - 'A')));
+      else if (!IsFinalByte(b) && !IsParameterByte(b) && !IsIntermediateByte(b))
+        BreakSequence(decoder, b);
       return;
     }
     // A mouse report of the old form, ESC [ M and three raw bytes.

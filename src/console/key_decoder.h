@@ -1,6 +1,6 @@
 // Turns the bytes a terminal sends for key presses (xterm, tmux/screen, the
-// Linux console; UTF-8, code page 437 or Latin-1 text; the keypad) into the PC keyboard's keys: a code page 437
-// character, or 0 followed by a scan code.
+// Linux console; UTF-8, code page 437 or Latin-1 text; the keypad) into the PC keyboard's keys: a
+// code page 437 character, or 0 followed by a scan code.
 #pragma once
 
 #include <cstdint>
@@ -11,8 +11,8 @@
 
 struct KeyDecoder {
   KeyCharset charset = KeyCharset::kUtf8;  // what bytes above 127 are
-  std::string pending;            // bytes of an unfinished sequence
-  std::deque<std::uint8_t> keys;  // decoded key codes, waiting to be read
+  std::string pending;                     // bytes of an unfinished sequence
+  std::deque<std::uint8_t> keys;           // decoded key codes, waiting to be read
 };
 
 // Feeds bytes as they arrive (a sequence may be split over several calls).

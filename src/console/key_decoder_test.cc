@@ -142,14 +142,26 @@ const std::vector<SequenceCase>& SequenceCases() {
       // Alt with a letter or digit: ESC first.
       {"any", "Alt+Q", "\x1bq", Scan(16)},
       {"any", "Alt+P", "\x1bp", Scan(25)},
-      {"any", "Alt+A", "\x1b" "a", Scan(30)},
+      {"any", "Alt+A",
+       "\x1b"
+       "a",
+       Scan(30)},
       {"any", "Alt+L", "\x1bl", Scan(38)},
       {"any", "Alt+Z", "\x1bz", Scan(44)},
       {"any", "Alt+M", "\x1bm", Scan(50)},
       {"any", "Alt+Shift+X", "\x1bX", Scan(45)},
-      {"any", "Alt+1", "\x1b" "1", Scan(120)},
-      {"any", "Alt+9", "\x1b" "9", Scan(128)},
-      {"any", "Alt+0", "\x1b" "0", Scan(129)},
+      {"any", "Alt+1",
+       "\x1b"
+       "1",
+       Scan(120)},
+      {"any", "Alt+9",
+       "\x1b"
+       "9",
+       Scan(128)},
+      {"any", "Alt+0",
+       "\x1b"
+       "0",
+       Scan(129)},
       {"any", "Alt+-", "\x1b-", Scan(130)},
       {"any", "Alt+=", "\x1b=", Scan(131)},
       // Escape twice: the first is a lone Escape, the second starts over.
@@ -189,8 +201,8 @@ TEST(KeyDecoderTest, SequencesOfEachTerminalGiveThePcKey) {
 TEST(KeyDecoderTest, SequencesSplitAtAnyPointGiveTheSameKey) {
   for (const SequenceCase& c : SequenceCases()) {
     for (std::size_t split = 1; split < c.bytes.size(); ++split) {
-      SCOPED_TRACE(std::string(c.terminal) + " " + c.key + ": " + Visible(c.bytes.substr(0, split)) +
-                   " | " + Visible(c.bytes.substr(split)));
+      SCOPED_TRACE(std::string(c.terminal) + " " + c.key + ": " +
+                   Visible(c.bytes.substr(0, split)) + " | " + Visible(c.bytes.substr(split)));
       KeyDecoder decoder;
       FeedKeyBytes(decoder, c.bytes.substr(0, split));
       FeedKeyBytes(decoder, c.bytes.substr(split));
@@ -216,8 +228,8 @@ TEST(KeyDecoderTest, PlainBytesGiveTheirKeys) {
       {"\t", {9}},
       {"\x7f", {8}},  // Backspace as most terminals send it
       {"\b", {8}},
-      {"\x01\x1a", {1, 26}},  // Ctrl+A, Ctrl+Z
-      {"\x03", {3}},          // Ctrl-C is the console's business
+      {"\x01\x1a", {1, 26}},            // Ctrl+A, Ctrl+Z
+      {"\x03", {3}},                    // Ctrl-C is the console's business
       {std::string(1, '\0'), Scan(3)},  // Ctrl+@ is NUL with scan code 3 on the PC
   };
   for (const Case& c : cases) {
@@ -237,7 +249,10 @@ TEST(KeyDecoderTest, Utf8TextBecomesCodePage437) {
       {"C cedilla and u umlaut", "\xc3\x87\xc3\xbc", {0x80, 0x81}},
       {"full block", "\xe2\x96\x88", {0xDB}},
       {"box corner", "\xe2\x94\x8c", {0xDA}},
-      {"euro sign, not in the code page", "a\xe2\x82\xac" "b", {'a', 'b'}},
+      {"euro sign, not in the code page",
+       "a\xe2\x82\xac"
+       "b",
+       {'a', 'b'}},
       {"emoji, not in the code page", "\xf0\x9f\x98\x80z", {'z'}},
       // The code page's pictures of control codes type those codes, as a
       // PC keyboard with the section sign types 15h; only the four whose
@@ -311,11 +326,7 @@ TEST(KeyDecoderTest, TimeoutSettlesAnUnfinishedSequence) {
   };
   const std::vector<Case> cases = {
       {"\x1bO", Scan(24)},  // ESC and O alone was Alt+O
-      {"\x1b[", {}},
-      {"\x1b[1;", {}},
-      {"\x1b[[", {}},
-      {"\x1b[M!", {}},
-      {"\xe2\x82", {}},
+      {"\x1b[", {}},       {"\x1b[1;", {}}, {"\x1b[[", {}}, {"\x1b[M!", {}}, {"\xe2\x82", {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(Visible(c.bytes));
@@ -356,12 +367,12 @@ TEST(KeyDecoderCharsets, BytesAboveAsciiInTheTerminalsOwnSet) {
     Keys expected;
   };
   const Case cases[] = {
-      {KeyCharset::kUtf8, "\xC3\xA9", {0x82}},            // é
-      {KeyCharset::kCp437, "\x82\xC9\xFF", {0x82, 0xC9, 0xFF}},  // é ╔ nbsp as typed
-      {KeyCharset::kCp437, "\xC3\xA9", {0xC3, 0xA9}},     // two code page characters
+      {KeyCharset::kUtf8, "\xC3\xA9", {0x82}},                      // é
+      {KeyCharset::kCp437, "\x82\xC9\xFF", {0x82, 0xC9, 0xFF}},     // é ╔ nbsp as typed
+      {KeyCharset::kCp437, "\xC3\xA9", {0xC3, 0xA9}},               // two code page characters
       {KeyCharset::kLatin1, "\xE9x\xC7x", {0x82, 'x', 0x80, 'x'}},  // é Ç
-      {KeyCharset::kLatin1, "\xC3\xA9", {0x82}},         // UTF-8 still, as tmux sends it
-      {KeyCharset::kLatin1, "\x85\xA4", {}},              // a C1 control, ¤ (not in the code page)
+      {KeyCharset::kLatin1, "\xC3\xA9", {0x82}},                    // UTF-8 still, as tmux sends it
+      {KeyCharset::kLatin1, "\x85\xA4", {}},  // a C1 control, ¤ (not in the code page)
       {KeyCharset::kLatin1, "\x1bOM", {13}},
   };
   for (const Case& c : cases) {

@@ -10,4 +10,3 @@ ShortText UpperCaseText(std::string_view text);
 
 // count blanks, for lining texts up on the screen.
 inline std::string Blanks(int count) { return std::string(static_cast<std::size_t>(count), ' '); }
-

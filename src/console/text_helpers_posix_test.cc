@@ -58,23 +58,23 @@ TEST(FileExists, SearchFindsOnlyOrdinaryFiles) {
       {"WC*.*", true},
       {"W?TEXT.DAT", true},
       {"WCTEXT.DA?", true},
-      {"WCTEXT.DAT?", true},     // "?" at the end of the extension may match nothing
-      {"*TEXT*", true},          // no dot: names without an extension, such as long79
+      {"WCTEXT.DAT?", true},  // "?" at the end of the extension may match nothing
+      {"*TEXT*", true},       // no dot: names without an extension, such as long79
       {"*", true},
       {"*.XYZ", false},
-      {"locked.dat", true},      // read-only files are ordinary files
-      {"folder", false},         // directories never match
+      {"locked.dat", true},  // read-only files are ordinary files
+      {"folder", false},     // directories never match
       {"fold*", false},
-      {".hidden", false},        // names beginning with "." are hidden
+      {".hidden", false},  // names beginning with "." are hidden
       {".*", false},
       {"*.hidden", false},
       {".", false},
       {"..", false},
-      {"LINK.DAT", true},        // a link to an ordinary file is one
+      {"LINK.DAT", true},  // a link to an ordinary file is one
       {"link.dat", true},
       {"DANGLING.DAT", false},
       {"DIRLINK.DAT", false},
-      {"PIPE.DAT", false},       // special files never match
+      {"PIPE.DAT", false},  // special files never match
       {"bbs/TCTEXT.DAT", true},
       {"bbs/tctext.dat", true},
       {"bbs/*.DAT", true},
@@ -87,8 +87,8 @@ TEST(FileExists, SearchFindsOnlyOrdinaryFiles) {
       {"WCTEXT.DAT/", false},
       {"", false},
       {long79, true},
-      {long79 + "XYZ", true},    // only the first 79 characters are looked at
-      {long80, false},           // cut to 79, it names no file
+      {long79 + "XYZ", true},  // only the first 79 characters are looked at
+      {long80, false},         // cut to 79, it names no file
       {std::string(78, 'M') + "*", true},
       {std::string("WCTEXT.DAT\0", 11), false},
   };
@@ -108,25 +108,25 @@ TEST(FileExists, WildcardsMatchAsADosSearchDoes) {
     std::string pattern;
     bool expected;
   } cases[] = {
-      {{"WCTEXT.DAT"}, "WCTEXT?.DAT", true},    // "?" before the dot: one or none
+      {{"WCTEXT.DAT"}, "WCTEXT?.DAT", true},  // "?" before the dot: one or none
       {{"WCTEXT.DAT"}, "WCTEXT??.DAT", true},
       {{"WCTEXTR.DAT"}, "WCTEXT?.DAT", true},
       {{"WCTEXTRS.DAT"}, "WCTEXT?.DAT", false},
       {{"WCTEXT.DAT"}, "WCTEX?.DAT", true},
-      {{"WCTEX.DAT"}, "WCTEX?T.DAT", false},    // not at the end: the T is still wanted
+      {{"WCTEX.DAT"}, "WCTEX?T.DAT", false},  // not at the end: the T is still wanted
       {{"WCTEXT.DAT"}, "?CTEXT.DAT", true},
-      {{"CTEXT.DAT"}, "?CTEXT.DAT", false},     // at the start it is one character
-      {{"WCTEXT.DA"}, "WCTEXT.DA?", true},      // "?" at the end of the extension
+      {{"CTEXT.DAT"}, "?CTEXT.DAT", false},  // at the start it is one character
+      {{"WCTEXT.DA"}, "WCTEXT.DA?", true},   // "?" at the end of the extension
       {{"WCTEXT.DAT"}, "WCTEXT.DAT?", true},
-      {{"WCTEXT"}, "WCTEXT.???", true},         // no extension at all
+      {{"WCTEXT"}, "WCTEXT.???", true},  // no extension at all
       {{"WCTEXT"}, "WCTEXT?", true},
       {{"WCTEXT.DAT"}, "WCTEXT.D?", false},
-      {{"WCTEXT.DAT"}, "W*T.DAT", true},        // "*" in the middle: the T is never looked at
+      {{"WCTEXT.DAT"}, "W*T.DAT", true},  // "*" in the middle: the T is never looked at
       {{"WXYZ.DAT"}, "W*T.DAT", true},
       {{"AXYZ.DAT"}, "W*T.DAT", false},
-      {{"WCTEXT.DAT"}, "WCTEXT.D*X", true},     // in the middle of the extension
+      {{"WCTEXT.DAT"}, "WCTEXT.D*X", true},  // in the middle of the extension
       {{"WCTEXT.DAT"}, "WCTEXT.X*", false},
-      {{"WCTEXT.DAT"}, "WC*", false},           // no dot in the pattern: no extension
+      {{"WCTEXT.DAT"}, "WC*", false},  // no dot in the pattern: no extension
       {{"WCTEXT"}, "WC*", true},
       {{"WCTEXT.DAT"}, "*", false},
       {{"WCTEXT.DAT"}, "*.*", true},
@@ -134,18 +134,18 @@ TEST(FileExists, WildcardsMatchAsADosSearchDoes) {
       {{"WCTEXT."}, "*.*", true},
       {{"WCTEXT.DAT"}, "*.", false},
       {{"NOEXT"}, "*.", true},
-      {{"wctext.dat"}, "WCTEXT?.D?T", true},     // case-blind as ever
-      {{"WCTEXT.DAT.BAK"}, "*.BAK", true},       // the extension is after the last dot
+      {{"wctext.dat"}, "WCTEXT?.D?T", true},  // case-blind as ever
+      {{"WCTEXT.DAT.BAK"}, "*.BAK", true},    // the extension is after the last dot
       {{"WCTEXT.DAT.BAK"}, "WCTEXT.*", false},
       {{"WCTEXT.DAT.BAK"}, "WCTEXT.DAT.*", true},
       {{"LONGPROMPTNAME.TEXT"}, "LONGPROMPT?????.TEXT", true},  // parts past 8.3 matched whole
       {{"LONGPROMPTNAME.TEXT"}, "LONGPROMPT*.TE?T", true},
       {{"LONGPROMPTNAME.TEXT"}, "LONGPROMP.TEX", false},
-      {{"LONGPROMPTNAME.TEXT"}, "LONGPROMPTNAME.TEXT", true},   // no wildcard: the whole name
+      {{"LONGPROMPTNAME.TEXT"}, "LONGPROMPTNAME.TEXT", true},  // no wildcard: the whole name
       {{"LONGPROMPTNAME.TEXT"}, "longpromptname.text", true},
       {{"WCTEXT.DAT"}, "WCTEXT.DAT ", false},
       {{"WCTEXT.DAT", "TCTEXT.DAT"}, "?CTEXT.DAT", true},
-      {{".WCTEXT"}, "*.*", false},               // hidden, as before
+      {{".WCTEXT"}, "*.*", false},  // hidden, as before
   };
   for (const auto& c : cases) {
     ScopedTempDir dir;
@@ -154,7 +154,8 @@ TEST(FileExists, WildcardsMatchAsADosSearchDoes) {
       WriteFileBytes(file, "x");
       files += " " + file;
     }
-    EXPECT_EQ(FileExists(c.pattern), c.expected) << "pattern \"" << c.pattern << "\", files" << files;
+    EXPECT_EQ(FileExists(c.pattern), c.expected)
+        << "pattern \"" << c.pattern << "\", files" << files;
   }
 }
 

@@ -4,8 +4,8 @@
 #include <string_view>
 
 #include "console/console.h"
-#include "runtime/halt.h"
 #include "frontend/usage_text.h"
+#include "runtime/halt.h"
 
 // The help's own text after the syntax lines it shares with the usage screen.
 static constexpr std::array<std::string_view, 16> kHelpLines = {

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "console/console.h"
-#include "runtime/command_line.h"
 #include "frontend/front_end.h"
+#include "runtime/command_line.h"
 #include "support/expected_help.h"
 #include "support/halt_capture.h"
 #include "support/scripted_console.h"

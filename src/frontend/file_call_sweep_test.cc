@@ -16,10 +16,10 @@
 #include <vector>
 
 #include "config/config_file.h"
-#include "runtime/command_line.h"
 #include "frontend/front_end.h"
 #include "log/activity_log.h"
 #include "platform/error_numbers.h"
+#include "runtime/command_line.h"
 #include "support/file_faults.h"
 #include "support/halt_capture.h"
 #include "support/scripted_console.h"
@@ -54,31 +54,37 @@ struct KindError {
 std::vector<KindError> ErrorsOf(FileCallKind kind) {
   switch (kind) {
     case FileCallKind::kOpenExisting:
-      return {{kErrorFileNotFound}, {kErrorAccessDenied}, {kErrorTooManyOpenFiles}, {kErrorWriteProtected},
+      return {{kErrorFileNotFound},
+              {kErrorAccessDenied},
+              {kErrorTooManyOpenFiles},
+              {kErrorWriteProtected},
               {kErrorHardwareFailure}};
     case FileCallKind::kOpenOwn:
     case FileCallKind::kCreateFresh:
-      return {{kErrorAccessDenied}, {kErrorTooManyOpenFiles}, {kErrorDiskWrite}, {kErrorWriteProtected},
+      return {{kErrorAccessDenied},
+              {kErrorTooManyOpenFiles},
+              {kErrorDiskWrite},
+              {kErrorWriteProtected},
               {kErrorHardwareFailure}};
     case FileCallKind::kRequireOwn:
-    case FileCallKind::kModes:
-      return {{kErrorAccessDenied}, {kErrorHardwareFailure}};
+    case FileCallKind::kModes: return {{kErrorAccessDenied}, {kErrorHardwareFailure}};
     case FileCallKind::kWrite:
       // A full disk after a page or a larger block went out, or at once.
-      return {{kErrorDiskWrite}, {kErrorDiskWrite, 4 * 1024}, {kErrorDiskWrite, 64 * 1024}, {kErrorHardwareFailure}};
+      return {{kErrorDiskWrite},
+              {kErrorDiskWrite, 4 * 1024},
+              {kErrorDiskWrite, 64 * 1024},
+              {kErrorHardwareFailure}};
     case FileCallKind::kCut:
     case FileCallKind::kReserve:  // no room for the whole new file
     case FileCallKind::kSync:
-    case FileCallKind::kClose:
-      return {{kErrorDiskWrite}, {kErrorHardwareFailure}};
+    case FileCallKind::kClose: return {{kErrorDiskWrite}, {kErrorHardwareFailure}};
     case FileCallKind::kReplace:
-      return {{kErrorAccessDenied}, {kErrorDiskWrite}, {kErrorWriteProtected}, {kErrorHardwareFailure}};
+      return {
+          {kErrorAccessDenied}, {kErrorDiskWrite}, {kErrorWriteProtected}, {kErrorHardwareFailure}};
     case FileCallKind::kClaim:
       return {{kErrorAccessDenied}, {kErrorWriteProtected}, {kErrorHardwareFailure}};
-    case FileCallKind::kClaimCheck:
-      return {{kErrorAccessDenied}};
-    default:
-      return {{kErrorHardwareFailure}};
+    case FileCallKind::kClaimCheck: return {{kErrorAccessDenied}};
+    default: return {{kErrorHardwareFailure}};
   }
 }
 
@@ -95,7 +101,9 @@ struct SweepCase {
   FileCallKind kind;
 };
 
-void PrintTo(const SweepCase& c, std::ostream* out) { *out << RunName(c.run) << ", " << FileCallKindName(c.kind); }
+void PrintTo(const SweepCase& c, std::ostream* out) {
+  *out << RunName(c.run) << ", " << FileCallKindName(c.kind);
+}
 
 struct Outcome {
   HaltOutcome halt;
@@ -155,39 +163,47 @@ TEST_P(FileCallSweep, EveryCallOfTheKindFailsInTurn) {
   int runs = 0;
   for (int n = 1; n <= usual.callsOfKind; ++n) {
     for (const KindError& given : ErrorsOf(c.kind)) {
-      const std::string where = std::string(FileCallKindName(c.kind)) + " call " + std::to_string(n) +
-                                " gives error " + std::to_string(given.error) +
-                                (given.bytesTaken > 0 ? " after " + std::to_string(given.bytesTaken) + " bytes" : "");
-      const Outcome outcome = RunWith({FileFault{c.kind, n, given.error, "", given.bytesTaken, false}});
+      const std::string where =
+          std::string(FileCallKindName(c.kind)) + " call " + std::to_string(n) + " gives error " +
+          std::to_string(given.error) +
+          (given.bytesTaken > 0 ? " after " + std::to_string(given.bytesTaken) + " bytes" : "");
+      const Outcome outcome =
+          RunWith({FileFault{c.kind, n, given.error, "", given.bytesTaken, false}});
       ++runs;
       EXPECT_EQ(outcome.faultsGiven, 1) << where;
       if (outcome.halt.exitCode.has_value()) {
         char message[40];
         std::snprintf(message, sizeof message, "Runtime error %03d at ", given.error);
-        EXPECT_EQ(*outcome.halt.exitCode, given.error) << where << ": " << outcome.halt.standardOutput;
-        EXPECT_EQ(outcome.halt.standardOutput.rfind(message, 0), 0u) << where << ": " << outcome.halt.standardOutput;
+        EXPECT_EQ(*outcome.halt.exitCode, given.error)
+            << where << ": " << outcome.halt.standardOutput;
+        EXPECT_EQ(outcome.halt.standardOutput.rfind(message, 0), 0u)
+            << where << ": " << outcome.halt.standardOutput;
       } else {
         ++harmless;
       }
       if (c.run != Run::kMissingFileReport) {
         ASSERT_TRUE(PathExists(kPrompt)) << where;
         const std::string prompt = ReadFileBytes(kPrompt);
-        EXPECT_TRUE(prompt == promptBefore_ || prompt == promptAfter) << "the prompt file is torn, " << where;
+        EXPECT_TRUE(prompt == promptBefore_ || prompt == promptAfter)
+            << "the prompt file is torn, " << where;
       }
       ASSERT_TRUE(PathExists(kConfigFileName)) << where;
       const std::string config = ReadFileBytes(kConfigFileName);
-      EXPECT_TRUE(config == configBefore_ || config == configAfter) << "TARV.CFG is torn, " << where;
+      EXPECT_TRUE(config == configBefore_ || config == configAfter)
+          << "TARV.CFG is torn, " << where;
       EXPECT_EQ(ReadFileBytes(kLogFileName).substr(0, kLogBefore.size()), kLogBefore) << where;
       // A stop at the replacement's place (the modes, the claim's check,
       // the rename) keeps the finished temporary file, so that its presence
       // tells the rename was not made; any other stop removes it.
       const bool keeps = c.kind == FileCallKind::kModes || c.kind == FileCallKind::kClaimCheck ||
                          c.kind == FileCallKind::kReplace;
-      for (const auto& [temporary, finished] : {std::pair<const char*, std::string>{"TARVPRO.TMP", promptAfter},
-                                                std::pair<const char*, std::string>{"TARVCFG.TMP", configAfter}}) {
+      for (const auto& [temporary, finished] :
+           {std::pair<const char*, std::string>{"TARVPRO.TMP", promptAfter},
+            std::pair<const char*, std::string>{"TARVCFG.TMP", configAfter}}) {
         if (!kStopsRemoveTemporaryFiles) break;
         if (keeps && PathExists(temporary)) {
-          EXPECT_EQ(ReadFileBytes(temporary), finished) << temporary << " kept unfinished, " << where;
+          EXPECT_EQ(ReadFileBytes(temporary), finished)
+              << temporary << " kept unfinished, " << where;
         } else {
           EXPECT_FALSE(PathExists(temporary)) << where;
         }
@@ -205,8 +221,8 @@ TEST_P(FileCallSweep, EveryCallOfTheKindFailsInTurn) {
       if (testing::Test::HasFailure()) return;
     }
   }
-  std::printf("%s: %d calls, %d runs, %d of the faults taken as harmless\n", FileCallKindName(c.kind),
-              usual.callsOfKind, runs, harmless);
+  std::printf("%s: %d calls, %d runs, %d of the faults taken as harmless\n",
+              FileCallKindName(c.kind), usual.callsOfKind, runs, harmless);
 }
 
 // A directory search that fails is no error but an answer, no such file,

@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "config/config_file.h"
-#include "runtime/command_line.h"
 #include "frontend/front_end.h"
 #include "log/activity_log.h"
 #include "platform/error_numbers.h"
+#include "runtime/command_line.h"
 #include "support/file_faults.h"
 #include "support/halt_capture.h"
 #include "support/scripted_console.h"
@@ -70,7 +70,8 @@ TEST_P(FileFaults, StopTheRunAtTheFailingCallAndKeepTheFiles) {
   EXPECT_EQ(ReadFileBytes(kLogFileName), kLogBefore);
 }
 
-FileFault Fault(FileCallKind kind, int nth, int error, const char* file, std::size_t bytesTaken = 0) {
+FileFault Fault(FileCallKind kind, int nth, int error, const char* file,
+                std::size_t bytesTaken = 0) {
   return FileFault{kind, nth, error, file, bytesTaken, false};
 }
 
@@ -168,7 +169,8 @@ TEST(SearchFaults, AFailedSearchForThePromptFileGivesTheMissingFileReport) {
   EXPECT_FALSE(PathExists("TARVPRO.TMP"));
   const std::string log = ReadFileBytes(kLogFileName);
   EXPECT_EQ(log.substr(0, kLogBefore.size()), kLogBefore);
-  EXPECT_NE(log.find("! TARV PRO! Cannot find the file you specified on the command line\r\n"), std::string::npos)
+  EXPECT_NE(log.find("! TARV PRO! Cannot find the file you specified on the command line\r\n"),
+            std::string::npos)
       << log;
 }
 

@@ -7,15 +7,15 @@
 #include "config/config_file.h"
 #include "config/config_mode.h"
 #include "console/console.h"
-#include "texts/house_texts.h"
 #include "console/text_helpers.h"
-#include "runtime/command_line.h"
-#include "runtime/short_text.h"
 #include "frontend/extended_help.h"
 #include "frontend/usage_text.h"
 #include "log/activity_log.h"
 #include "platform/directory_search.h"
 #include "rewrite/prompt_module.h"
+#include "runtime/command_line.h"
+#include "runtime/short_text.h"
+#include "texts/house_texts.h"
 
 static constexpr int kFrontEndColor = 7;
 static constexpr int kBannerWaitMs = 2000;

@@ -9,21 +9,22 @@
 #include <vector>
 
 #include "console/console.h"
-#include "texts/house_texts.h"
-#include "runtime/command_line.h"
 #include "frontend/usage_text.h"
-#include "tools/prompt_file_generator.h"
+#include "runtime/command_line.h"
 #include "support/file_faults.h"
 #include "support/halt_capture.h"
 #include "support/scripted_console.h"
 #include "support/temp_dir.h"
+#include "texts/house_texts.h"
+#include "tools/prompt_file_generator.h"
 
 namespace {
 
 const std::string kBanner = std::string("TARV PRO Version 2.10 ") + kBannerNotice;
 const std::string kLog = "TARVLOG.LOG";
-const std::string kMissingLog = std::string(66, '-') +
-                                "\r\n! TARV PRO! Cannot find the file you specified on the command line\r\n";
+const std::string kMissingLog =
+    std::string(66, '-') +
+    "\r\n! TARV PRO! Cannot find the file you specified on the command line\r\n";
 
 std::vector<std::string> TrimmedRows(const ScreenModel& screen) {
   std::vector<std::string> rows;
@@ -77,7 +78,9 @@ class FrontEndTest : public testing::Test {
     return RunUntilHalt(RunFrontEnd);
   }
 
-  static void WriteConfig() { WriteFileBytes("TARV.CFG", ConfigFileBytes("Test BBS", "The SysOp", "", 0)); }
+  static void WriteConfig() {
+    WriteFileBytes("TARV.CFG", ConfigFileBytes("Test BBS", "The SysOp", "", 0));
+  }
 
   ScopedTempDir dir_;
   SnapshotDevice device_;
@@ -89,12 +92,14 @@ const std::string kPromptBytes = PromptFileBytes(30, 7);
 // missing-file report and the silent end. TARV.CFG is present in each.
 struct EndCase {
   const char* commandLine;
-  std::vector<std::string> files;        // made before the run; a trailing "/" makes a folder
+  std::vector<std::string> files;  // made before the run; a trailing "/" makes a folder
   std::vector<std::string> rowsAfterBanner;
-  std::optional<std::string> log;        // empty: no log file
+  std::optional<std::string> log;  // empty: no log file
 };
 
-void PrintTo(const EndCase& c, std::ostream* out) { *out << "command line \"" << c.commandLine << "\""; }
+void PrintTo(const EndCase& c, std::ostream* out) {
+  *out << "command line \"" << c.commandLine << "\"";
+}
 
 class FrontEndEndsItself : public FrontEndTest, public testing::WithParamInterface<EndCase> {};
 
@@ -105,7 +110,8 @@ std::vector<std::string> UsageRows() {
 }
 
 std::vector<std::string> MissingRows(const std::string& typed) {
-  return {"", "TARV PRO! *CANNOT* find the file you have", "named from the command line: " + typed, ""};
+  return {"", "TARV PRO! *CANNOT* find the file you have", "named from the command line: " + typed,
+          ""};
 }
 
 TEST_P(FrontEndEndsItself, ShowsTheScreenAndLogsAsExpected) {
@@ -129,7 +135,8 @@ TEST_P(FrontEndEndsItself, ShowsTheScreenAndLogsAsExpected) {
   EXPECT_EQ(device_.clears, 0);
 
   const bool missingReport = c.log.has_value();
-  const std::vector<int> waits = missingReport ? std::vector<int>{2000, 500} : std::vector<int>{2000};
+  const std::vector<int> waits =
+      missingReport ? std::vector<int>{2000, 500} : std::vector<int>{2000};
   const std::vector<int> tones = missingReport ? std::vector<int>{500, 0} : std::vector<int>{};
   EXPECT_EQ(device_.waits, waits);
   EXPECT_EQ(device_.tones, tones);
@@ -149,11 +156,9 @@ INSTANTIATE_TEST_SUITE_P(
     Paths, FrontEndEndsItself,
     testing::Values(
         // Fewer than three arguments: the usage screen, nothing logged.
-        EndCase{"", {}, UsageRows(), {}},
-        EndCase{"WCTEXT.DAT", {"WCTEXT.DAT"}, UsageRows(), {}},
+        EndCase{"", {}, UsageRows(), {}}, EndCase{"WCTEXT.DAT", {"WCTEXT.DAT"}, UsageRows(), {}},
         EndCase{"WCTEXT.DAT @0E@", {"WCTEXT.DAT"}, UsageRows(), {}},
-        EndCase{"/X", {}, UsageRows(), {}},
-        EndCase{"/HELP @0E@", {}, UsageRows(), {}},
+        EndCase{"/X", {}, UsageRows(), {}}, EndCase{"/HELP @0E@", {}, UsageRows(), {}},
         EndCase{"-h", {}, UsageRows(), {}},
         // A file that cannot be found: the report and its two log lines.
         EndCase{"NOFILE.DAT @0E@ @07@", {}, MissingRows("NOFILE.DAT"), kMissingLog},
@@ -200,7 +205,8 @@ TEST_F(FrontEndTest, ALogThatCannotBeOpenedStopsTheReportBeforeTheMessageAndTheT
   ASSERT_EQ(chmod(kLog.c_str(), 0444), 0);
   HaltOutcome outcome = Run("NOFILE.DAT @0E@ @07@");
   EXPECT_EQ(outcome.exitCode, 5);
-  EXPECT_EQ(outcome.standardOutput.rfind("Runtime error 005 at 0005:", 0), 0u) << outcome.standardOutput;
+  EXPECT_EQ(outcome.standardOutput.rfind("Runtime error 005 at 0005:", 0), 0u)
+      << outcome.standardOutput;
   // Nothing after the banner: not even the report's empty line.
   EXPECT_EQ(CursorRow(), 3);
   EXPECT_TRUE(device_.tones.empty());
@@ -233,7 +239,8 @@ struct ConfigCase {
 };
 
 void PrintTo(const ConfigCase& c, std::ostream* out) {
-  *out << "command line \"" << c.commandLine << "\"" << (c.configPresent ? ", TARV.CFG present" : ", no TARV.CFG");
+  *out << "command line \"" << c.commandLine << "\""
+       << (c.configPresent ? ", TARV.CFG present" : ", no TARV.CFG");
 }
 
 class FrontEndConfigures : public FrontEndTest, public testing::WithParamInterface<ConfigCase> {};
@@ -257,12 +264,15 @@ TEST_P(FrontEndConfigures, RunsTheConfigurationModeAndEditsNoPromptFile) {
   EXPECT_EQ(device_.beforeClear.front(), expected);
   std::vector<int> waits(c.announcesMissingFile ? 3 : 2, 2000);
   ASSERT_GE(device_.waits.size(), waits.size());
-  EXPECT_EQ(std::vector<int>(device_.waits.begin(), device_.waits.begin() + static_cast<long>(waits.size())), waits);
+  EXPECT_EQ(std::vector<int>(device_.waits.begin(),
+                             device_.waits.begin() + static_cast<long>(waits.size())),
+            waits);
 
   EXPECT_EQ(ReadFileBytes("WCTEXT.DAT"), kPromptBytes);
   EXPECT_EQ(ReadFileBytes("TARV.CFG").size(), 83u);
   const std::string bbs = c.configPresent ? "Test BBS" : kPlaceholderBbsName;
-  EXPECT_EQ(ReadFileBytes(kLog), std::string(65, '-') + "\r\n* TARV PRO! Now Configured to: " + bbs + "\r\n");
+  EXPECT_EQ(ReadFileBytes(kLog),
+            std::string(65, '-') + "\r\n* TARV PRO! Now Configured to: " + bbs + "\r\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, FrontEndConfigures,
@@ -282,7 +292,9 @@ struct RunCase {
   const char* symbols;  // as the edit-commands line quotes them
 };
 
-void PrintTo(const RunCase& c, std::ostream* out) { *out << "command line \"" << c.commandLine << "\""; }
+void PrintTo(const RunCase& c, std::ostream* out) {
+  *out << "command line \"" << c.commandLine << "\"";
+}
 
 class FrontEndRunsAModule : public FrontEndTest, public testing::WithParamInterface<RunCase> {};
 
@@ -298,14 +310,16 @@ TEST_P(FrontEndRunsAModule, LogsTheRunAroundTheModule) {
   std::vector<std::string> banner{"", kBanner};
   banner.resize(kScreenRows);
   EXPECT_EQ(device_.beforeClear[0], banner);
-  EXPECT_NE(device_.beforeClear[1][3].find(std::string(c.moduleName) + " Module Loaded"), std::string::npos)
+  EXPECT_NE(device_.beforeClear[1][3].find(std::string(c.moduleName) + " Module Loaded"),
+            std::string::npos)
       << device_.beforeClear[1][3];
   ASSERT_FALSE(device_.waits.empty());
   EXPECT_EQ(device_.waits.front(), 2000);
 
-  EXPECT_EQ(ReadFileBytes(kLog), std::string(c.separator, '-') + "\r\n! Processing Prompt File: " +
-                                     c.typedName + "\r\n^ Prompt file edited according to commands: " +
-                                     c.symbols + "\r\n% Prompt file successfully closed and saved.\r\n");
+  EXPECT_EQ(ReadFileBytes(kLog),
+            std::string(c.separator, '-') + "\r\n! Processing Prompt File: " + c.typedName +
+                "\r\n^ Prompt file edited according to commands: " + c.symbols +
+                "\r\n% Prompt file successfully closed and saved.\r\n");
   const std::vector<std::string> entries = DirectoryEntries();
   EXPECT_EQ(entries, (std::vector<std::string>{"TARV.CFG", kLog, c.typedName}));
   const std::string after = ReadFileBytes(c.typedName);
@@ -315,16 +329,19 @@ TEST_P(FrontEndRunsAModule, LogsTheRunAroundTheModule) {
 
 INSTANTIATE_TEST_SUITE_P(
     Paths, FrontEndRunsAModule,
-    testing::Values(RunCase{"WCTEXT.DAT @0E@ @07@", "WCTEXT.DAT", "WCTEXT.DAT", 67, "Wctext", "@0E@, @07@"},
-                    RunCase{"WCTEXTR.DAT @0E@ @07@", "WCTEXTR.DAT", "WCTEXTR.DAT", 66, "Wctext", "@0E@, @07@"},
-                    RunCase{"TCTEXT.DAT @0E@ @07@", "TCTEXT.DAT", "TCTEXT.DAT", 66, "Tctext", "@0E@, @07@"},
-                    RunCase{"TCTEXTR.DAT @0E@ @07@", "TCTEXTR.DAT", "TCTEXTR.DAT", 66, "Tctext", "@0E@, @07@"},
-                    RunCase{"WCFTEXT.DAT @0E@ @07@", "WCFTEXT.DAT", "WCFTEXT.DAT", 66, "Wcftext", "@0E@, @07@"},
-                    RunCase{"WCFTEXTR.DAT @0E@ @07@", "WCFTEXTR.DAT", "WCFTEXTR.DAT", 66, "Wcftext", "@0E@, @07@"},
-                    // Lower case finds the table row and is logged as typed.
-                    RunCase{"wcText.dat @0E@ @0f@", "WCTEXT.DAT", "wcText.dat", 67, "Wctext", "@0E@, @0f@"},
-                    // A fourth argument is ignored.
-                    RunCase{"tctextr.dat @1F@ @0a@ @4F@", "tctextr.dat", "tctextr.dat", 66, "Tctext", "@1F@, @0a@"}));
+    testing::Values(
+        RunCase{"WCTEXT.DAT @0E@ @07@", "WCTEXT.DAT", "WCTEXT.DAT", 67, "Wctext", "@0E@, @07@"},
+        RunCase{"WCTEXTR.DAT @0E@ @07@", "WCTEXTR.DAT", "WCTEXTR.DAT", 66, "Wctext", "@0E@, @07@"},
+        RunCase{"TCTEXT.DAT @0E@ @07@", "TCTEXT.DAT", "TCTEXT.DAT", 66, "Tctext", "@0E@, @07@"},
+        RunCase{"TCTEXTR.DAT @0E@ @07@", "TCTEXTR.DAT", "TCTEXTR.DAT", 66, "Tctext", "@0E@, @07@"},
+        RunCase{"WCFTEXT.DAT @0E@ @07@", "WCFTEXT.DAT", "WCFTEXT.DAT", 66, "Wcftext", "@0E@, @07@"},
+        RunCase{"WCFTEXTR.DAT @0E@ @07@", "WCFTEXTR.DAT", "WCFTEXTR.DAT", 66, "Wcftext",
+                "@0E@, @07@"},
+        // Lower case finds the table row and is logged as typed.
+        RunCase{"wcText.dat @0E@ @0f@", "WCTEXT.DAT", "wcText.dat", 67, "Wctext", "@0E@, @0f@"},
+        // A fourth argument is ignored.
+        RunCase{"tctextr.dat @1F@ @0a@ @4F@", "tctextr.dat", "tctextr.dat", 66, "Tctext",
+                "@1F@, @0a@"}));
 
 // The run's lines are lost with the buffer; what the log's opening did
 // stays: a missing log is there, empty, and a mark near the end is cut.

@@ -19,9 +19,9 @@
 #include <vector>
 
 #include "config/config_file.h"
-#include "runtime/command_line.h"
 #include "frontend/front_end.h"
 #include "log/activity_log.h"
+#include "runtime/command_line.h"
 #include "support/halt_capture.h"
 #include "support/power_loss.h"
 #include "support/scripted_console.h"
@@ -38,11 +38,11 @@ constexpr const char* kSaveKeys = "G1New Board\r2Nobody\x1b\x01QQ";
 struct RunCase {
   const char* label;
   const char* commandLine;
-  const char* keys;        // for the configuration screens
-  bool promptFile;         // a prompt file lies in the directory
-  bool changesPrompt;      // the run rewrites it
-  bool changesConfig;      // the run saves TARV.CFG
-  bool logBefore = true;   // a log lies in the directory (else the run creates it)
+  const char* keys;       // for the configuration screens
+  bool promptFile;        // a prompt file lies in the directory
+  bool changesPrompt;     // the run rewrites it
+  bool changesConfig;     // the run saves TARV.CFG
+  bool logBefore = true;  // a log lies in the directory (else the run creates it)
   std::vector<std::string> durableSteps = {};  // the syncs and renames, in order
 };
 
@@ -56,7 +56,8 @@ DirectoryImage CurrentImage() {
 
 std::size_t HashOf(const DirectoryImage& image) {
   std::string all;
-  for (const auto& [name, bytes] : image) all += name + '\0' + std::to_string(bytes.size()) + '\0' + bytes;
+  for (const auto& [name, bytes] : image)
+    all += name + '\0' + std::to_string(bytes.size()) + '\0' + bytes;
   return std::hash<std::string>{}(all);
 }
 
@@ -79,13 +80,15 @@ struct NextRuns {
 
 NextRuns RunNextRuns(const RunCase& c) {
   NextRuns next;
-  for (const auto& [commandLine, keys] : {std::pair<const char*, const char*>{c.commandLine, c.keys},
-                                          std::pair<const char*, const char*>{"/C", kSaveKeys}}) {
+  for (const auto& [commandLine, keys] :
+       {std::pair<const char*, const char*>{c.commandLine, c.keys},
+        std::pair<const char*, const char*>{"/C", kSaveKeys}}) {
     ScriptedConsoleDevice& device = StartScriptedConsole();
     AddKeyScript(device, keys);
     SetCommandLineText(commandLine);
     next.exitCodes.push_back(RunUntilHalt(RunFrontEnd).exitCode);
-    next.temporaryLeft = next.temporaryLeft || PathExists("TARVPRO.TMP") || PathExists("TARVCFG.TMP");
+    next.temporaryLeft =
+        next.temporaryLeft || PathExists("TARVPRO.TMP") || PathExists("TARVCFG.TMP");
   }
   next.prompt = PathExists(kPrompt) ? ReadFileBytes(kPrompt) : "(none)";
   next.config = ReadFileBytes(kConfigFileName);
@@ -104,7 +107,8 @@ void ExpectOldOrNew(const DirectoryImage& found, const std::string& name, const 
   auto it = found.find(name);
   ASSERT_NE(it, found.end()) << name << " is missing " << where;
   EXPECT_TRUE(it->second == before || it->second == after)
-      << name << " is neither the old nor the new one (" << it->second.size() << " bytes) " << where;
+      << name << " is neither the old nor the new one (" << it->second.size() << " bytes) "
+      << where;
 }
 
 TEST_P(PowerLossAtEveryCut, LeavesEveryFileWholeAndEveryEarlierLogLine) {
@@ -135,7 +139,8 @@ TEST_P(PowerLossAtEveryCut, LeavesEveryFileWholeAndEveryEarlierLogLine) {
     ASSERT_TRUE(PathExists(name)) << name;
     EXPECT_EQ(bytes, ReadFileBytes(name)) << name;
   }
-  for (const std::string& name : {std::string(kPrompt), std::string(kConfigFileName), std::string(kLogFileName)}) {
+  for (const std::string& name :
+       {std::string(kPrompt), std::string(kConfigFileName), std::string(kLogFileName)}) {
     EXPECT_EQ(left.count(name), PathExists(name) ? 1u : 0u) << name;
   }
   const std::string promptAfter = c.promptFile ? ReadFileBytes(kPrompt) : "";
@@ -161,14 +166,15 @@ TEST_P(PowerLossAtEveryCut, LeavesEveryFileWholeAndEveryEarlierLogLine) {
   std::set<std::size_t> seen;
   for (std::size_t cut = 0; cut <= recorder.Events(); ++cut) {
     for (const RebootedDirectory& way : recorder.AfterCut(cut)) {
-      const std::string where = "after event " + std::to_string(cut) + " (" + recorder.Event(cut) +
-                                "), " + way.how;
+      const std::string where =
+          "after event " + std::to_string(cut) + " (" + recorder.Event(cut) + "), " + way.how;
       if (c.promptFile) ExpectOldOrNew(way.files, kPrompt, promptBefore, promptAfter, where);
       ExpectOldOrNew(way.files, kConfigFileName, configBefore, configAfter, where);
       auto log = way.files.find(kLogFileName);
       if (c.logBefore) {
         ASSERT_NE(log, way.files.end()) << "the log is missing " << where;
-        EXPECT_EQ(log->second.substr(0, kLogBefore.size()), kLogBefore) << "earlier log lines lost " << where;
+        EXPECT_EQ(log->second.substr(0, kLogBefore.size()), kLogBefore)
+            << "earlier log lines lost " << where;
       }
       // What the run has done by its end is on the disk, whatever else a
       // reboot finds: the new prompt file and TARV.CFG, not the old.
@@ -176,7 +182,8 @@ TEST_P(PowerLossAtEveryCut, LeavesEveryFileWholeAndEveryEarlierLogLine) {
         if (c.promptFile) {
           EXPECT_EQ(way.files.at(kPrompt), promptAfter) << "not on the disk at the end, " << where;
         }
-        EXPECT_EQ(way.files.at(kConfigFileName), configAfter) << "not on the disk at the end, " << where;
+        EXPECT_EQ(way.files.at(kConfigFileName), configAfter)
+            << "not on the disk at the end, " << where;
       }
       if (testing::Test::HasFailure()) return;
       if (!seen.insert(HashOf(way.files)).second) continue;
@@ -188,7 +195,8 @@ TEST_P(PowerLossAtEveryCut, LeavesEveryFileWholeAndEveryEarlierLogLine) {
       EXPECT_EQ(next.config, usual.config) << where;
       EXPECT_FALSE(next.temporaryLeft) << where;
       if (c.logBefore) {
-        EXPECT_EQ(next.log.substr(0, kLogBefore.size()), kLogBefore) << "earlier log lines lost " << where;
+        EXPECT_EQ(next.log.substr(0, kLogBefore.size()), kLogBefore)
+            << "earlier log lines lost " << where;
       }
       if (testing::Test::HasFailure()) return;
     }
@@ -196,23 +204,24 @@ TEST_P(PowerLossAtEveryCut, LeavesEveryFileWholeAndEveryEarlierLogLine) {
   std::printf("%zu events, %zu distinct images run again\n", recorder.Events(), seen.size());
 }
 
-const std::vector<std::string> kPromptSteps = {"sync TARVPRO.TMP", "rename TARVPRO.TMP over WCTEXT.DAT",
-                                               "sync the directory"};
-const std::vector<std::string> kConfigSteps = {"sync TARVCFG.TMP", "rename TARVCFG.TMP over TARV.CFG",
-                                               "sync the directory"};
+const std::vector<std::string> kPromptSteps = {
+    "sync TARVPRO.TMP", "rename TARVPRO.TMP over WCTEXT.DAT", "sync the directory"};
+const std::vector<std::string> kConfigSteps = {
+    "sync TARVCFG.TMP", "rename TARVCFG.TMP over TARV.CFG", "sync the directory"};
 
 INSTANTIATE_TEST_SUITE_P(
     Runs, PowerLossAtEveryCut,
-    testing::Values(RunCase{"PromptFileRun", "WCTEXT.DAT @0E@ @07@", "", true, true, false, true, kPromptSteps},
-                    RunCase{"ConfigurationSave", "/C", kSaveKeys, false, false, true, true, kConfigSteps},
-                    RunCase{"MissingFileReport", "WCTEXT.DAT @0E@ @07@", "", false, false, false},
-                    // The log's creation takes no sync of its own: its entry
-                    // reaches the disk with the directory's sync after the
-                    // replacement, in the same directory.
-                    RunCase{"PromptFileRunCreatingTheLog", "WCTEXT.DAT @0E@ @07@", "", true, true, false, false,
-                            kPromptSteps},
-                    RunCase{"MissingFileReportCreatingTheLog", "WCTEXT.DAT @0E@ @07@", "", false, false, false,
-                            false}),
+    testing::Values(
+        RunCase{"PromptFileRun", "WCTEXT.DAT @0E@ @07@", "", true, true, false, true, kPromptSteps},
+        RunCase{"ConfigurationSave", "/C", kSaveKeys, false, false, true, true, kConfigSteps},
+        RunCase{"MissingFileReport", "WCTEXT.DAT @0E@ @07@", "", false, false, false},
+        // The log's creation takes no sync of its own: its entry
+        // reaches the disk with the directory's sync after the
+        // replacement, in the same directory.
+        RunCase{"PromptFileRunCreatingTheLog", "WCTEXT.DAT @0E@ @07@", "", true, true, false, false,
+                kPromptSteps},
+        RunCase{"MissingFileReportCreatingTheLog", "WCTEXT.DAT @0E@ @07@", "", false, false, false,
+                false}),
     [](const testing::TestParamInfo<RunCase>& run) { return std::string(run.param.label); });
 
 }  // namespace

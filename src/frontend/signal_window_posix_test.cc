@@ -11,11 +11,11 @@
 #include <string>
 
 #include "config/config_file.h"
-#include "runtime/command_line.h"
 #include "frontend/front_end.h"
 #include "log/activity_log.h"
 #include "platform/device_signals.h"
 #include "platform/file_calls.h"
+#include "runtime/command_line.h"
 #include "support/scripted_console.h"
 #include "support/temp_dir.h"
 #include "tools/prompt_file_generator.h"

@@ -29,6 +29,4 @@ void WriteLogLine(std::string_view text) {
   WriteTextLine(logFile, ClipText(text), kPlaceWriteLine);
 }
 
-void CloseLog() {
-  CloseText(logFile, kPlaceClose);
-}
+void CloseLog() { CloseText(logFile, kPlaceClose); }

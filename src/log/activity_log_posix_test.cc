@@ -161,7 +161,8 @@ TEST_P(ActivityLogFailure, StopsTheProgramAtTheFailingCall) {
     for (int i = 0; i < 3; ++i) WriteLogLine(std::string(60, 'a'));
     CloseLog();
   };
-  HaltOutcome outcome = c.sizeLimit != 0 ? RunWithFileSizeLimit(c.sizeLimit, body) : RunUntilHalt(body);
+  HaltOutcome outcome =
+      c.sizeLimit != 0 ? RunWithFileSizeLimit(c.sizeLimit, body) : RunUntilHalt(body);
   EXPECT_EQ(outcome.exitCode, c.exitCode);
   EXPECT_EQ(outcome.standardOutput, c.message);
   EXPECT_EQ(ReadFileBytes(kLogFileName).substr(0, 9), "earlier\r\n");
@@ -169,11 +170,13 @@ TEST_P(ActivityLogFailure, StopsTheProgramAtTheFailingCall) {
 
 INSTANTIATE_TEST_SUITE_P(
     Stops, ActivityLogFailure,
-    testing::Values(
-        LogFailureCase{"read-only log", 0, true, 5, "Runtime error 005 at 0005:0001.\n"},
-        // The full buffer of the third line does not fit on the disk.
-        LogFailureCase{"disk full at the buffer", 100, false, 101, "Runtime error 101 at 0005:0003.\n"},
-        // The 128 bytes fit; what CloseLog writes out does not.
-        LogFailureCase{"disk full at the close", 150, false, 101, "Runtime error 101 at 0005:0004.\n"}));
+    testing::Values(LogFailureCase{"read-only log", 0, true, 5,
+                                   "Runtime error 005 at 0005:0001.\n"},
+                    // The full buffer of the third line does not fit on the disk.
+                    LogFailureCase{"disk full at the buffer", 100, false, 101,
+                                   "Runtime error 101 at 0005:0003.\n"},
+                    // The 128 bytes fit; what CloseLog writes out does not.
+                    LogFailureCase{"disk full at the close", 150, false, 101,
+                                   "Runtime error 101 at 0005:0004.\n"}));
 
 }  // namespace

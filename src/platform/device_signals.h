@@ -29,10 +29,9 @@ void RunEndingHook();
 
 // Installs the process's handlers. Ctrl-C notes the break and runs the break
 // hook. Every signal whose default action ends the process, with or without
-// a terminal, first runs the ending hook and gives the terminal back, then takes its usual course: the
-// handler that was there before, such as a sanitizer's, or the default, so
-// the process dies of that signal. SIGPIPE and SIGXFSZ are left to the run
-// time, which ignores them. With a terminal, a change of window size is
-// noted; a stop (SIGTSTP, SIGTTIN, SIGTTOU) gives the terminal back first,
+// a terminal, first runs the ending hook and gives the terminal back, then takes its usual course:
+// the handler that was there before, such as a sanitizer's, or the default, so the process dies of
+// that signal. SIGPIPE and SIGXFSZ are left to the run time, which ignores them. With a terminal, a
+// change of window size is noted; a stop (SIGTSTP, SIGTTIN, SIGTTOU) gives the terminal back first,
 // and a continue takes it again and has the screen painted afresh.
 void InstallConsoleSignalHandlers(bool terminal);

@@ -24,7 +24,8 @@ DiskStepCounts DiskStepsTaken();
 
 // A test's watcher, told of every step as it is taken; nullptr for none.
 // fd is the file's descriptor for a data sync (otherwise -1).
-using DiskStepWatcher = void (*)(DiskStep step, int fd, const std::string& from, const std::string& to);
+using DiskStepWatcher = void (*)(DiskStep step, int fd, const std::string& from,
+                                 const std::string& to);
 void WatchDiskSteps(DiskStepWatcher watcher);
 
 // For the system layer: a step the system has just taken, and that

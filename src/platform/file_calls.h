@@ -75,8 +75,9 @@ struct FileCalls {
   // Error 5 unless path names nothing or a regular file without the
   // read-only mark (nor the hidden or system mark, where the system has
   // them); a link is refused, unless it belongs to the user running the
-  // program and names a regular file (which then must be no link itself). target is the path to work on: path itself, or the file that
-  // such a link of the user's own names (on Windows always path).
+  // program and names a regular file (which then must be no link itself). target is the path to
+  // work on: path itself, or the file that such a link of the user's own names (on Windows always
+  // path).
   int (*OwnFilePath)(const std::string& path, std::string& target);
 
   // The directory search behind FileExists (platform/directory_search.h):
@@ -131,7 +132,8 @@ struct FileCalls {
   // old one's: where every file has what the mount gives it (FAT), it does
   // not. An extended attribute the new file cannot be given is error 5
   // unless it has it with that value all the same.
-  int (*MatchModeAndOwnerOf)(int fd, const std::string& name, int modelFd, const std::string& modelName);
+  int (*MatchModeAndOwnerOf)(int fd, const std::string& name, int modelFd,
+                             const std::string& modelName);
   // Puts the finished file fd, named temporary and still open, in the place
   // of target in one atomic step that is on the disk when the call returns:
   // renamed over target, the directory synced. If temporary no longer names

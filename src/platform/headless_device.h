@@ -22,9 +22,9 @@
 // end, each time only when the model changed since that screen's last
 // snapshot, so a log reads like the screens of the run. A clear begins a
 // new screen with no snapshot yet: one cleared and drawn again the same is
-// written again, since the text is never compared, only the model's version. What is written depends on what the
-// program did, never on when the keys came: the same keys give the same
-// text whether they were all there from the start or typed one by one.
+// written again, since the text is never compared, only the model's version. What is written
+// depends on what the program did, never on when the keys came: the same keys give the same text
+// whether they were all there from the start or typed one by one.
 class HeadlessDevice : public ScreenDevice {
  public:
   explicit HeadlessDevice(int outputFd = 1, int inputFd = 0,
@@ -62,11 +62,11 @@ class HeadlessDevice : public ScreenDevice {
 
   int outputFd_;
   int inputFd_;
-  TerminalKind kind_;  // only its encoding: no line-drawing set in plain text
+  TerminalKind kind_;        // only its encoding: no line-drawing set in plain text
   bool screenMode_ = false;  // after the first clear
   bool finished_ = false;
   bool inputEnded_ = false;
-  bool snapshotTaken_ = false;        // of the screen since the last clear
+  bool snapshotTaken_ = false;         // of the screen since the last clear
   std::uint64_t snapshotVersion_ = 0;  // the model's version at that snapshot
   unsigned breaksSeen_ = 0;
   std::string out_;

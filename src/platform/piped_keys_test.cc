@@ -41,25 +41,29 @@ TEST(PipedKeys, EveryByteIsOneKeyOfThePcKeyboard) {
       {"\x1b[A\x1bOP", {27, '[', 'A', 27, 'O', 'P'}},  // no escape sequences
       {"ab\x08\r", {'a', 'b', 8, 13}},
       {"a\r\n", {'a', 13, 10}},
-      {"\x7f", {0x7F}},                              // the house glyph, not Backspace
-      {"\x03", {3}},                                 // Ctrl-C
+      {"\x7f", {0x7F}},                                // the house glyph, not Backspace
+      {"\x03", {3}},                                   // Ctrl-C
       {"Y9\x82Y@\r", {'Y', '9', 0x82, 'Y', '@', 13}},  // a code page byte as itself
       {"\x80\xFF\xB0", {0x80, 0xFF, 0xB0}},
-      {"\xC3\xA9", {0x82}},                          // e acute as UTF-8
-      {"\xE2\x95\x94\xE2\x96\x88", {0xC9, 0xDB}},     // box corner, full block
-      {"\xCE\xB2", {0xE1}},                          // beta, as for arguments
-      {"\xE2\x99\xA5", {3}},                         // the heart is code 3, as in an argument
-      {"\xE2\x82\xAC", {0xE2, 0x82, 0xAC}},          // euro sign: not in the code page
-      {"\xE2\x98\x83", {0xE2, 0x98, 0x83}},          // snowman: not in the code page
+      {"\xC3\xA9", {0x82}},                        // e acute as UTF-8
+      {"\xE2\x95\x94\xE2\x96\x88", {0xC9, 0xDB}},  // box corner, full block
+      {"\xCE\xB2", {0xE1}},                        // beta, as for arguments
+      {"\xE2\x99\xA5", {3}},                       // the heart is code 3, as in an argument
+      {"\xE2\x82\xAC", {0xE2, 0x82, 0xAC}},        // euro sign: not in the code page
+      {"\xE2\x98\x83", {0xE2, 0x98, 0x83}},        // snowman: not in the code page
       {"\xF0\x9F\x98\x80", {0xF0, 0x9F, 0x98, 0x80}},
-      {"\xC3", {}, {0xC3}},                          // may still become a character
+      {"\xC3", {}, {0xC3}},  // may still become a character
       {"\xE2\x95", {}, {0xE2, 0x95}},
-      {"\xC3" "A", {0xC3, 'A'}},
-      {"\xE2\x95" "A", {0xE2, 0x95, 'A'}},
+      {"\xC3"
+       "A",
+       {0xC3, 'A'}},
+      {"\xE2\x95"
+       "A",
+       {0xE2, 0x95, 'A'}},
       {"\xC3\x1b", {0xC3, 27}},
       {"\xC3\xC3\xA9", {0xC3, 0x82}},
-      {"\xC0\x80", {0xC0, 0x80}},                     // overlong
-      {"\xED\xA0\x80", {0xED, 0xA0, 0x80}},           // a surrogate
+      {"\xC0\x80", {0xC0, 0x80}},                      // overlong
+      {"\xED\xA0\x80", {0xED, 0xA0, 0x80}},            // a surrogate
       {"\xF4\x90\x80\x80", {0xF4, 0x90, 0x80, 0x80}},  // past U+10FFFF
       {"\xA9\xC3", {0xA9}, {0xC3}},
       // 0 starts a key without a character: the next byte is its scan code.

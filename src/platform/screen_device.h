@@ -25,8 +25,8 @@ class ScreenDevice {
   // Cleared on it shows the model itself at Flush, and the console no longer
   // sends the stream, so a write that only changes the model costs no calls.
   virtual void Glyph(std::uint8_t ch, std::uint8_t attribute) = 0;  // stored at the cursor
-  virtual void Control(std::uint8_t code) = 0;  // 8, 10 or 13 acted on
-  virtual void Wrap() = 0;                      // cursor went from column 80 to the next row
+  virtual void Control(std::uint8_t code) = 0;                      // 8, 10 or 13 acted on
+  virtual void Wrap() = 0;  // cursor went from column 80 to the next row
   virtual void Cleared(const ScreenModel& screen) = 0;  // before the model is cleared
   // Brings what the user sees up to date with the model (coalesced).
   virtual void Flush(const ScreenModel& screen) = 0;

@@ -10,8 +10,10 @@ namespace {
 
 // Bumped and read inside signal handlers, and on Windows on the control
 // handler's thread: lock-free, so async-signal-safe.
-static_assert(std::atomic<unsigned>::is_always_lock_free, "the counts are bumped in signal handlers");
-static_assert(std::atomic<void (*)()>::is_always_lock_free, "the hooks are read in signal handlers");
+static_assert(std::atomic<unsigned>::is_always_lock_free,
+              "the counts are bumped in signal handlers");
+static_assert(std::atomic<void (*)()>::is_always_lock_free,
+              "the hooks are read in signal handlers");
 
 std::atomic<unsigned> gBreakSignals{0};
 std::atomic<unsigned> gResizeSignals{0};

@@ -4,15 +4,14 @@
 
 #include "console/console.h"
 #include "console/cpu_detect.h"
-#include "texts/house_texts.h"
 #include "console/text_helpers.h"
-#include "runtime/command_line.h"
 #include "log/activity_log.h"
+#include "runtime/command_line.h"
+#include "texts/house_texts.h"
 
 const PromptModule kWctextModule = {"Wctext", 52, {14, 14}};
 const PromptModule kTctextModule = {"Tctext", 55, {8, 7}};
 const PromptModule kWcftextModule = {"Wcftext", 52, {8, 2}};
-
 
 // Code page 437 bytes of the status screen's frame.
 static constexpr char kDoubleTopLeft = '\xC9';      // ╔
@@ -39,7 +38,9 @@ static constexpr int kInnerWidth = kRowWidth - 2;
 static const std::string kTitle = "TARV PRO! Version 2.10 Rezudad Izizav Ozadadaz";
 static constexpr const char* kFarewell = "Thank you for using TARV PRO! Rezudad Izizav Ozadadaz";
 
-static std::string Run(int count, char ch) { return std::string(static_cast<std::size_t>(count), ch); }
+static std::string Run(int count, char ch) {
+  return std::string(static_cast<std::size_t>(count), ch);
+}
 
 static std::string Rule(char left, char right) {
   return left + Run(kInnerWidth, kDoubleHorizontal) + right;
@@ -66,21 +67,21 @@ static std::string BarBottom(int width) {
 
 static void DrawStatusScreen(const PromptModule& module) {
   const std::string empty = Framed("");
-  WriteLine(Rule(kDoubleTopLeft, kDoubleTopRight));                   // 1
-  WriteLine(empty);                                                   // 2
-  WriteLine(Framed(Blanks(15) + kTitle));                             // 3
-  WriteLine(Framed(Blanks(27) + module.name + " Module Loaded"));     // 4
-  WriteLine(Rule(kDoubleTeeLeft, kDoubleTeeRight));                   // 5
-  WriteLine(empty);                                                   // 6
-  WriteLine(empty);                                                   // 7
-  WriteLine(BarTop(module.barWidth));                                 // 8
-  WriteLine(BarRow(module.barWidth));                                 // 9
-  WriteLine(BarBottom(module.barWidth));                              // 10
-  WriteLine(Framed(Blanks(7) + "Status: Ok"));                        // 11
-  for (int row = 12; row <= 19; ++row) WriteLine(empty);              // 12-19
-  WriteLine(Rule(kDoubleTeeLeft, kDoubleTeeRight));                   // 20
-  for (int row = 21; row <= 23; ++row) WriteLine(empty);              // 21-23
-  WriteLine(Rule(kDoubleBottomLeft, kDoubleBottomRight));             // 24
+  WriteLine(Rule(kDoubleTopLeft, kDoubleTopRight));                // 1
+  WriteLine(empty);                                                // 2
+  WriteLine(Framed(Blanks(15) + kTitle));                          // 3
+  WriteLine(Framed(Blanks(27) + module.name + " Module Loaded"));  // 4
+  WriteLine(Rule(kDoubleTeeLeft, kDoubleTeeRight));                // 5
+  WriteLine(empty);                                                // 6
+  WriteLine(empty);                                                // 7
+  WriteLine(BarTop(module.barWidth));                              // 8
+  WriteLine(BarRow(module.barWidth));                              // 9
+  WriteLine(BarBottom(module.barWidth));                           // 10
+  WriteLine(Framed(Blanks(7) + "Status: Ok"));                     // 11
+  for (int row = 12; row <= 19; ++row) WriteLine(empty);           // 12-19
+  WriteLine(Rule(kDoubleTeeLeft, kDoubleTeeRight));                // 20
+  for (int row = 21; row <= 23; ++row) WriteLine(empty);           // 21-23
+  WriteLine(Rule(kDoubleBottomLeft, kDoubleBottomRight));          // 24
 }
 
 void RunPromptModule(const PromptModule& module) {

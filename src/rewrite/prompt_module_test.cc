@@ -9,14 +9,14 @@
 #include <vector>
 
 #include "console/console.h"
-#include "texts/house_texts.h"
 #include "console/text_helpers.h"
-#include "runtime/command_line.h"
 #include "log/activity_log.h"
-#include "tools/prompt_file_generator.h"
+#include "runtime/command_line.h"
 #include "support/halt_capture.h"
 #include "support/scripted_console.h"
 #include "support/temp_dir.h"
+#include "texts/house_texts.h"
+#include "tools/prompt_file_generator.h"
 
 // Keeps the screen as it was before every clear (the second clear of a run
 // is the farewell's, so that copy is the finished status display) and notes
@@ -77,7 +77,8 @@ static std::string Glyph(std::uint8_t ch) {
 
 static std::string RowText(const ScreenModel& screen, int row, int first = 1, int last = 80) {
   std::string text;
-  for (int column = first; column <= last; ++column) text += Glyph(CellAt(screen, column, row).character);
+  for (int column = first; column <= last; ++column)
+    text += Glyph(CellAt(screen, column, row).character);
   return text;
 }
 
@@ -225,7 +226,8 @@ TEST_P(PromptModuleTest, StatusDisplayMarkCompletionAndFarewell) {
   EXPECT_EQ(CursorRow(), 3);
 
   // The processing line, with the name as typed, is the module's only line.
-  EXPECT_EQ(ReadFileBytes(kLogFileName), "! Processing Prompt File: " + std::string(c.typedName) + "\r\n");
+  EXPECT_EQ(ReadFileBytes(kLogFileName),
+            "! Processing Prompt File: " + std::string(c.typedName) + "\r\n");
   // The prompt file was replaced under its own name; nothing else is left.
   EXPECT_EQ(ReadFileBytes(c.typedName).size(), static_cast<std::size_t>(c.records) * 161);
   std::vector<std::string> left = {c.typedName, kLogFileName};
@@ -255,7 +257,8 @@ INSTANTIATE_TEST_SUITE_P(
         ModuleCase{&kWcftextModule, "Wcftext", 52, "WCFTEXTR.DAT", 10, 25},
         ModuleCase{&kWcftextModule, "Wcftext", 52, "WCFTEXT.DAT", 56, 66}),
     [](const testing::TestParamInfo<ModuleCase>& row) {
-      return std::string(row.param.moduleName) + "_" + std::to_string(row.param.records) + "Records";
+      return std::string(row.param.moduleName) + "_" + std::to_string(row.param.records) +
+             "Records";
     });
 
 // A large prompt file: the mark runs far past the bar, the console wraps it

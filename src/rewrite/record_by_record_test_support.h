@@ -15,9 +15,11 @@
 // One record of up to 161 bytes (fewer for a last record cut short): its
 // text is the length byte's count of characters, at most 160 and no more
 // than were read; the length byte goes back as at most 160; the rest stays.
-inline std::string RecordAsBefore(std::string record, const std::string& symbol1, const std::string& symbol2) {
+inline std::string RecordAsBefore(std::string record, const std::string& symbol1,
+                                  const std::string& symbol2) {
   if (record.empty()) return record;
-  const std::size_t length = std::min<std::size_t>(static_cast<std::uint8_t>(record[0]), kPromptTextCapacity);
+  const std::size_t length =
+      std::min<std::size_t>(static_cast<std::uint8_t>(record[0]), kPromptTextCapacity);
   const std::size_t searched = std::min(length, record.size() - 1);
   const ShortText text = ReplaceSymbol(ShortText(record.substr(1, searched)), symbol1, symbol2);
   record.replace(1, searched, text.data(), text.size());
@@ -25,7 +27,8 @@ inline std::string RecordAsBefore(std::string record, const std::string& symbol1
   return record;
 }
 
-inline std::string FileAsBefore(const std::string& file, const std::string& symbol1, const std::string& symbol2) {
+inline std::string FileAsBefore(const std::string& file, const std::string& symbol1,
+                                const std::string& symbol2) {
   std::string out;
   for (std::size_t at = 0; at < file.size(); at += kPromptRecordSize) {
     out += RecordAsBefore(file.substr(at, kPromptRecordSize), symbol1, symbol2);

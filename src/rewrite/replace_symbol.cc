@@ -26,12 +26,11 @@ bool IsSmallLetter(std::uint8_t byte) { return byte >= 'a' && byte <= 'z'; }
 
 // The record's side of the comparison: a-z compare as their capitals, every
 // other byte (the code page letters from 80h up included) as itself.
-std::uint8_t ComparisonCharacter(char ch) {
-  return FoldLetter(static_cast<std::uint8_t>(ch));
-}
+std::uint8_t ComparisonCharacter(char ch) { return FoldLetter(static_cast<std::uint8_t>(ch)); }
 
 // How many of symbol 1's characters, from its first, the text matches at at.
-std::size_t MatchedAt(const char* text, std::size_t count, std::size_t at, std::string_view symbol1) {
+std::size_t MatchedAt(const char* text, std::size_t count, std::size_t at,
+                      std::string_view symbol1) {
   std::size_t k = 0;
   while (k < symbol1.size() && at + k < count &&
          ComparisonCharacter(text[at + k]) == static_cast<std::uint8_t>(symbol1[k])) {
@@ -41,7 +40,8 @@ std::size_t MatchedAt(const char* text, std::size_t count, std::size_t at, std::
 }
 
 // Whether symbol 1 stands whole at start, compared as the scan compares.
-bool HoldsWholeAt(const char* text, std::size_t count, std::size_t start, std::string_view symbol1) {
+bool HoldsWholeAt(const char* text, std::size_t count, std::size_t start,
+                  std::string_view symbol1) {
   return MatchedAt(text, count, start, symbol1) == symbol1.size();
 }
 
@@ -124,15 +124,17 @@ struct TextTaker {
   [[gnu::noinline]] void Take(std::size_t from, std::uint64_t starts) {
     for (; starts != 0; starts &= starts - 1) {
       const std::size_t start = from + static_cast<std::size_t>(std::countr_zero(starts));
-      if (HoldsWholeAt(replacer.text, replacer.count, start, replacer.search.symbol1)) replacer.AtWhole(start);
+      if (HoldsWholeAt(replacer.text, replacer.count, start, replacer.search.symbol1))
+        replacer.AtWhole(start);
     }
   }
 };
 
 // A whole occurrence at start handed to the scan of a text; returns where
 // the scan then has nothing matched. Kept out of the search's loop.
-[[gnu::noinline]] std::size_t ReplaceWholeAt(char* text, std::size_t count, const SymbolSearch& search,
-                                             std::size_t done, std::size_t start) {
+[[gnu::noinline]] std::size_t ReplaceWholeAt(char* text, std::size_t count,
+                                             const SymbolSearch& search, std::size_t done,
+                                             std::size_t start) {
   Replacer replacer{text, count, search, done};
   replacer.AtWhole(start);
   return replacer.done;
@@ -247,7 +249,8 @@ template <typename Taker>
 }
 
 template <typename Taker>
-void SiftStarts(Taker& taker, const SymbolSearch& search, const char* sifted, std::size_t lastStart) {
+void SiftStarts(Taker& taker, const SymbolSearch& search, const char* sifted,
+                std::size_t lastStart) {
   static_assert(kReadableBeyondText >= 15, "a load of sixteen bytes at the last start");
   const Sifter sifter(search);
   for (std::size_t start = 0; start <= lastStart; start += 16) {
@@ -271,9 +274,10 @@ struct WideSifter {
   __m256i smalls[kSiftedCharacters];
 
   [[gnu::target("avx2")]] __m256i Passing(std::size_t start, std::size_t j) const {
-    const __m256i chunk =
-        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(sifted + start + search.siftOffsets[j]));
-    return _mm256_or_si256(_mm256_cmpeq_epi8(chunk, capitals[j]), _mm256_cmpeq_epi8(chunk, smalls[j]));
+    const __m256i chunk = _mm256_loadu_si256(
+        reinterpret_cast<const __m256i*>(sifted + start + search.siftOffsets[j]));
+    return _mm256_or_si256(_mm256_cmpeq_epi8(chunk, capitals[j]),
+                           _mm256_cmpeq_epi8(chunk, smalls[j]));
   }
   // The starts of a group of 32 that pass by the inner two characters, and
   // those that pass by the first and the last.
@@ -288,12 +292,13 @@ struct WideSifter {
 };
 
 template <typename Taker>
-[[gnu::target("avx2")]] void SiftStartsWide(Taker& taker, const SymbolSearch& search, const char* sifted,
-                                            std::size_t lastStart) {
+[[gnu::target("avx2")]] void SiftStartsWide(Taker& taker, const SymbolSearch& search,
+                                            const char* sifted, std::size_t lastStart) {
   static_assert(kReadableBeyondText >= 31, "a load of 32 bytes at the last start");
   WideSifter sifter{search, sifted, {}, {}};
   for (std::size_t j = 0; j < kSiftedCharacters; ++j) {
-    sifter.capitals[j] = _mm256_load_si256(reinterpret_cast<const __m256i*>(search.siftBytes[j][0]));
+    sifter.capitals[j] =
+        _mm256_load_si256(reinterpret_cast<const __m256i*>(search.siftBytes[j][0]));
     sifter.smalls[j] = _mm256_load_si256(reinterpret_cast<const __m256i*>(search.siftBytes[j][1]));
   }
   for (std::size_t start = 0; start <= lastStart; start += 64) {
@@ -302,7 +307,8 @@ template <typename Taker>
     const bool both = lastStart - start >= 32;
     const std::uint64_t inner = sifter.Inner(start) | (both ? sifter.Inner(start + 32) << 32 : 0);
     if (inner == 0) continue;
-    std::uint64_t starts = inner & (sifter.Outer(start) | (both ? sifter.Outer(start + 32) << 32 : 0));
+    std::uint64_t starts =
+        inner & (sifter.Outer(start) | (both ? sifter.Outer(start + 32) << 32 : 0));
     if (lastStart - start < 63) starts &= (std::uint64_t{2} << (lastStart - start)) - 1;
     if (starts != 0) taker.Take(start, starts);
   }
@@ -345,9 +351,10 @@ bool Sift(Taker& taker, const SymbolSearch& search, const char* sifted, std::siz
 // holds the text's bytes from the replacer's done on, and can be read past
 // the text's end).
 [[gnu::always_inline]] inline bool SiftedHoldsWholeAt(const Replacer& replacer, const char* sifted,
-                                                     std::size_t start) {
+                                                      std::size_t start) {
   const SymbolSearch& search = replacer.search;
-  if (search.symbol1.size() > 4) return HoldsWholeAt(replacer.text, replacer.count, start, search.symbol1);
+  if (search.symbol1.size() > 4)
+    return HoldsWholeAt(replacer.text, replacer.count, start, search.symbol1);
   std::uint32_t word = 0;
   std::memcpy(&word, sifted + start, 4);
   return ((word | search.wordLetters) & search.wordKept) == search.wordPattern;
@@ -417,8 +424,9 @@ void FindByAnchor(Replacer& replacer, const char* sifted) {
 // instruction, which DOSBox counts as one step a byte, goes from anchor to
 // anchor, and the word is compared in the same few instructions, so that
 // an anchor where symbol 1 is not costs hardly more than its byte.
-[[gnu::always_inline]] inline bool FindAnchoredWord(unsigned char*& at, std::size_t& left, unsigned char anchor,
-                                                    std::ptrdiff_t back, const SymbolSearch& search) {
+[[gnu::always_inline]] inline bool FindAnchoredWord(unsigned char*& at, std::size_t& left,
+                                                    unsigned char anchor, std::ptrdiff_t back,
+                                                    const SymbolSearch& search) {
 #if defined(TARV_STRING_STEP_SEARCH) && defined(__GNUC__)
   bool found = false;
   std::uint32_t word = 0;
@@ -436,8 +444,8 @@ void FindByAnchor(Replacer& replacer, const char* sifted) {
       "testl %%edi, %%edi\n"  // no bytes left: not found (at is never 0)
       "3:"
       : "+D"(at), "+c"(left), [word] "=&r"(word), "=@ccz"(found)
-      : "a"(anchor), [back] "r"(-back), [letters] "g"(search.wordLetters), [kept] "g"(search.wordKept),
-        [pattern] "g"(search.wordPattern)
+      : "a"(anchor), [back] "r"(-back), [letters] "g"(search.wordLetters),
+        [kept] "g"(search.wordKept), [pattern] "g"(search.wordPattern)
       : "memory");
   return found;
 #else
@@ -464,8 +472,9 @@ void FindByAnchor(Replacer& replacer, const char* sifted) {
 // at just past the anchor, only at an occurrence that needs the scan's
 // steps from done on; done is where the scan comes with nothing matched.
 template <int kBack>
-[[gnu::always_inline]] inline bool ReplaceAnchoredWords(unsigned char*& at, std::size_t& left, unsigned char*& done,
-                                                        unsigned char anchor, const std::uint32_t (&word)[4],
+[[gnu::always_inline]] inline bool ReplaceAnchoredWords(unsigned char*& at, std::size_t& left,
+                                                        unsigned char*& done, unsigned char anchor,
+                                                        const std::uint32_t (&word)[4],
                                                         const bool* inSymbol) {
   bool found = false;
   std::uint32_t held = 0;
@@ -497,9 +506,10 @@ template <int kBack>
       "8:\n\t"
       "testl %%edi, %%edi\n"  // no bytes left: not found (at is never 0)
       "9:"
-      : "+D"(at), "+c"(left), [done] "+m"(done), [held] "=&r"(held), [before] "=&r"(before), "=@ccz"(found)
-      : "a"(anchor), [back] "i"(-kBack), [inSymbol] "r"(inSymbol), [letters] "m"(word[0]), [pattern] "m"(word[1]),
-        [replacement] "m"(word[2])
+      : "+D"(at), "+c"(left), [done] "+m"(done), [held] "=&r"(held), [before] "=&r"(before),
+        "=@ccz"(found)
+      : "a"(anchor), [back] "i"(-kBack), [inSymbol] "r"(inSymbol), [letters] "m"(word[0]),
+        [pattern] "m"(word[1]), [replacement] "m"(word[2])
       : "memory");
   return found;
 }
@@ -507,14 +517,16 @@ template <int kBack>
 // One record's text of count characters from text on.
 template <int kBack>
 [[gnu::always_inline]] inline void ReplaceInTextByAnchor(unsigned char* text, std::size_t count,
-                                                         const SymbolSearch& search, unsigned char anchor,
+                                                         const SymbolSearch& search,
+                                                         unsigned char anchor,
                                                          const std::uint32_t (&word)[4]) {
   if (count < 4) return;
   unsigned char* done = text;
   unsigned char* scan = text + kBack - 1;
   std::size_t left = count - 3;
   while (ReplaceAnchoredWords<kBack>(scan, left, done, anchor, word, search.inSymbol)) {
-    done = text + ReplaceWholeAt(reinterpret_cast<char*>(text), count, search, static_cast<std::size_t>(done - text),
+    done = text + ReplaceWholeAt(reinterpret_cast<char*>(text), count, search,
+                                 static_cast<std::size_t>(done - text),
                                  static_cast<std::size_t>(scan - kBack - text));
   }
 }
@@ -522,7 +534,8 @@ template <int kBack>
 // The whole records of the run first, whose texts need only their length
 // bytes' counts, at most 160; then a last record cut short by the run's end.
 template <int kBack>
-void ReplaceInRecordsByAnchor(unsigned char* records, std::size_t size, const SymbolSearch& search) {
+void ReplaceInRecordsByAnchor(unsigned char* records, std::size_t size,
+                              const SymbolSearch& search) {
   const auto anchor = static_cast<unsigned char>(search.symbol1[kBack - 1]);
   std::uint32_t word[4] = {search.wordLetters, search.wordPattern, 0, 0};
   std::memcpy(&word[2], search.symbol2.data(), 4);
@@ -533,7 +546,9 @@ void ReplaceInRecordsByAnchor(unsigned char* records, std::size_t size, const Sy
     ReplaceInTextByAnchor<kBack>(record + 1, count, search, anchor, word);
   }
   const std::size_t held = size % kPromptRecordSize;
-  if (held != 0) ReplaceInTextByAnchor<kBack>(wholeEnd + 1, SearchedInRecord(wholeEnd, held), search, anchor, word);
+  if (held != 0)
+    ReplaceInTextByAnchor<kBack>(wholeEnd + 1, SearchedInRecord(wholeEnd, held), search, anchor,
+                                 word);
 }
 #endif
 
@@ -578,7 +593,8 @@ void FindInRecordsByAnchor(unsigned char* records, std::size_t size, const Symbo
         done = start + 4;
         continue;
       }
-      done = text + ReplaceWholeAt(reinterpret_cast<char*>(text), count, search, static_cast<std::size_t>(done - text),
+      done = text + ReplaceWholeAt(reinterpret_cast<char*>(text), count, search,
+                                   static_cast<std::size_t>(done - text),
                                    static_cast<std::size_t>(start - text));
     }
   }
@@ -617,7 +633,8 @@ SymbolSearch PrepareSymbolSearch(std::string_view symbol1, std::string_view symb
     const auto ch = static_cast<std::uint8_t>(symbol1[search.siftOffsets[j]]);
     const bool capital = ch >= 'A' && ch <= 'Z';
     std::memset(search.siftBytes[j][0], ch, sizeof search.siftBytes[j][0]);
-    std::memset(search.siftBytes[j][1], capital ? ch + ('a' - 'A') : ch, sizeof search.siftBytes[j][1]);
+    std::memset(search.siftBytes[j][1], capital ? ch + ('a' - 'A') : ch,
+                sizeof search.siftBytes[j][1]);
   }
 #ifdef TARV_SIFT
   search.sift = SiftKind::kSixteen;
@@ -635,8 +652,9 @@ SymbolSearch PrepareSymbolSearch(std::string_view symbol1, std::string_view symb
     search.inSymbol[byte] = symbol1.find(compared) != std::string_view::npos;
     const std::size_t k = head.rfind(compared);
     const std::size_t stride = k == std::string_view::npos ? length : length - 1 - k;
-    search.stride[byte] =
-        compared == symbol1[length - 1] ? 0 : static_cast<unsigned char>(std::min<std::size_t>(stride, 255));
+    search.stride[byte] = compared == symbol1[length - 1]
+                              ? 0
+                              : static_cast<unsigned char>(std::min<std::size_t>(stride, 255));
   }
   const std::size_t k = head.rfind(symbol1[length - 1]);
   search.strideAfterLast = k == std::string_view::npos ? length : length - 1 - k;

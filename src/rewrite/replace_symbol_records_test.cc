@@ -37,7 +37,8 @@ TEST(ReplaceSymbolInRecords, ChangesEveryRecordAsTheRecordByRecordPassDid) {
     return text;
   };
   const std::pair<std::string, std::string> fixed[] = {
-      {"@0E@", "@07@"}, {"@", "#"}, {"ABAC", "ABAD"}, {"@0E@", "@0f@X"}, {"@@", "a"}, {"@0e@", "@07@"},
+      {"@0E@", "@07@"},  {"@", "#"},  {"ABAC", "ABAD"},
+      {"@0E@", "@0f@X"}, {"@@", "a"}, {"@0e@", "@07@"},
   };
   for (int round = 0; round < 20000; ++round) {
     std::string symbol1, symbol2;
@@ -53,9 +54,10 @@ TEST(ReplaceSymbolInRecords, ChangesEveryRecordAsTheRecordByRecordPassDid) {
       }
       symbol2 = draw(random() % 9);
     }
-    const std::size_t size =
-        round % 3 == 0 ? random() % (6 * kPromptRecordSize) : (1 + random() % 5) * kPromptRecordSize;
-    const std::string item = random() % 2 == 0 ? symbol1 : symbol1.substr(0, symbol1.size() / 2 + 1);
+    const std::size_t size = round % 3 == 0 ? random() % (6 * kPromptRecordSize)
+                                            : (1 + random() % 5) * kPromptRecordSize;
+    const std::string item =
+        random() % 2 == 0 ? symbol1 : symbol1.substr(0, symbol1.size() / 2 + 1);
     const std::string records = GeneratedRecords(size, item, static_cast<unsigned>(round));
     const std::string expected = FileAsBefore(records, symbol1, symbol2);
     const std::string room = draw(kReadableBeyondText);
@@ -65,7 +67,8 @@ TEST(ReplaceSymbolInRecords, ChangesEveryRecordAsTheRecordByRecordPassDid) {
       if (kind > best) continue;
       search.sift = kind;
       std::string padded = records + room;
-      ReplaceSymbolInRecords(reinterpret_cast<unsigned char*>(padded.data()), records.size(), search);
+      ReplaceSymbolInRecords(reinterpret_cast<unsigned char*>(padded.data()), records.size(),
+                             search);
       ASSERT_EQ(padded.substr(records.size()), room) << "the room behind the run was written";
       ASSERT_EQ(WithLengthBytesCut(padded.substr(0, records.size())), expected)
           << SiftName(kind) << " sift, " << size << " bytes, symbol 1 \"" << symbol1
@@ -83,11 +86,21 @@ TEST(ReplaceSymbolInRecords, ChangesEveryRecordAsTheRecordByRecordPassDid) {
 TEST(ReplaceSymbolInRecords, ChangesDenseRecordsAsTheRecordByRecordPassDid) {
   std::mt19937 random(33);
   const std::pair<std::string, std::string> symbols[] = {
-      {"@0E@", "@07@"}, {"@0E@", "#"}, {"@@", "a"}, {"@", "#"}, {"ABAB", "ABAC"}, {"AAA", "BBBB"},
-      {"@0E@X@", "123456"}, {"@0E@", "@0E@"},
+      {"@0E@", "@07@"},
+      {"@0E@", "#"},
+      {"@@", "a"},
+      {"@", "#"},
+      {"ABAB", "ABAC"},
+      {"AAA", "BBBB"},
+      {"@0E@X@", "123456"},
+      {"@0E@", "@0E@"},
       // The anchor (a character that is no letter) at each of a colour
       // code's places, and replacements that hold it again.
-      {"#EAB", "1234"}, {"AB#C", "@07@"}, {"ABC#", "xyz!"}, {"@0E@", "0000"}, {"E0@@", "@E0@"},
+      {"#EAB", "1234"},
+      {"AB#C", "@07@"},
+      {"ABC#", "xyz!"},
+      {"@0E@", "0000"},
+      {"E0@@", "@E0@"},
   };
   for (int round = 0; round < 4000; ++round) {
     const auto& [symbol1, symbol2] = symbols[round % std::size(symbols)];
@@ -98,8 +111,9 @@ TEST(ReplaceSymbolInRecords, ChangesDenseRecordsAsTheRecordByRecordPassDid) {
     }
     std::string spaced = symbol1;
     spaced += ' ';
-    const std::string pieces[] = {symbol1, symbol1, spaced, " ", symbol1.substr(0, symbol1.size() - 1),
-                                  symbol1.substr(1), "e", "0", "@", small};
+    const std::string pieces[] = {
+        symbol1,           symbol1, spaced, " ", symbol1.substr(0, symbol1.size() - 1),
+        symbol1.substr(1), "e",     "0",    "@", small};
     // A few bytes first, so the records lie at every offset of a group.
     const std::size_t lead = random() % 32;
     const std::size_t records = 1 + random() % 12;
@@ -110,7 +124,8 @@ TEST(ReplaceSymbolInRecords, ChangesDenseRecordsAsTheRecordByRecordPassDid) {
       text.resize(kPromptTextCapacity);
       // Mostly the whole text; now and then a length that cuts an
       // occurrence, or one past 160.
-      const std::size_t length = random() % 3 == 0 ? random() % 256 : kPromptTextCapacity - random() % 4;
+      const std::size_t length =
+          random() % 3 == 0 ? random() % 256 : kPromptTextCapacity - random() % 4;
       run += static_cast<char>(length);
       run += text;
     }
@@ -125,12 +140,14 @@ TEST(ReplaceSymbolInRecords, ChangesDenseRecordsAsTheRecordByRecordPassDid) {
       if (kind > best) continue;
       search.sift = kind;
       std::string padded = run + room;
-      ReplaceSymbolInRecords(reinterpret_cast<unsigned char*>(padded.data() + lead), records_.size(), search);
+      ReplaceSymbolInRecords(reinterpret_cast<unsigned char*>(padded.data() + lead),
+                             records_.size(), search);
       ASSERT_EQ(padded.substr(0, lead), run.substr(0, lead)) << "bytes before the run were written";
-      ASSERT_EQ(padded.substr(lead + records_.size()), room) << "the room behind the run was written";
+      ASSERT_EQ(padded.substr(lead + records_.size()), room)
+          << "the room behind the run was written";
       ASSERT_EQ(WithLengthBytesCut(padded.substr(lead, records_.size())), expected)
-          << SiftName(kind) << " sift, " << records_.size() << " bytes from offset " << lead << ", symbol 1 \""
-          << symbol1 << "\", symbol 2 \"" << symbol2 << "\", round " << round;
+          << SiftName(kind) << " sift, " << records_.size() << " bytes from offset " << lead
+          << ", symbol 1 \"" << symbol1 << "\", symbol 2 \"" << symbol2 << "\", round " << round;
     }
   }
 }

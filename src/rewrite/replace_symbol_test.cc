@@ -40,17 +40,13 @@ INSTANTIATE_TEST_SUITE_P(
         ReplaceCase{"@0@0E@", "@0E@", "@07@", "@0@0E@"},
         ReplaceCase{"ABABAC", "ABAC", "ABAD", "ABABAC"},
         // Case is folded on the record's side only.
-        ReplaceCase{"@0e@", "@0E@", "@07@", "@07@"},
-        ReplaceCase{"@0E@", "@0e@", "@07@", "@0E@"},
-        ReplaceCase{"@0E@", "@0E@", "@0f@", "@0f@"},
-        ReplaceCase{"@0E@", "@", "#", "#0E#"},
+        ReplaceCase{"@0e@", "@0E@", "@07@", "@07@"}, ReplaceCase{"@0E@", "@0e@", "@07@", "@0E@"},
+        ReplaceCase{"@0E@", "@0E@", "@0f@", "@0f@"}, ReplaceCase{"@0E@", "@", "#", "#0E#"},
         // Only the first characters of a longer symbol 2 are used.
-        ReplaceCase{"@0E@", "@0E@", "@07@X", "@07@"},
-        ReplaceCase{"", "@0E@", "@07@", ""},
+        ReplaceCase{"@0E@", "@0E@", "@07@X", "@07@"}, ReplaceCase{"", "@0E@", "@07@", ""},
         ReplaceCase{"@0E", "@0E@", "@07@", "@0E"},
         // A shorter symbol 2 leaves the text's own characters after its end.
-        ReplaceCase{"x@0E@y", "@0E@", "#", "x#0E@y"},
-        ReplaceCase{"x@0E@y", "@0E@", "", "x@0E@y"},
+        ReplaceCase{"x@0E@y", "@0E@", "#", "x#0E@y"}, ReplaceCase{"x@0E@y", "@0E@", "", "x@0E@y"},
         // An empty symbol 1 matches nothing.
         ReplaceCase{"@0E@", "", "@07@", "@0E@"},
         // Letters of the code page from 80h up have no capital here: the
@@ -131,7 +127,8 @@ TEST(ReplaceSymbol, AgreesWithThePlainScanOnRandomTexts) {
     const std::string symbol2 = draw(random() % 6);
     const std::string expected = ReferenceReplace(text, symbol1, symbol2);
     ASSERT_EQ(ReplaceSymbol(text, symbol1, symbol2), expected)
-        << "text \"" << text << "\", symbol 1 \"" << symbol1 << "\", symbol 2 \"" << symbol2 << "\"";
+        << "text \"" << text << "\", symbol 1 \"" << symbol1 << "\", symbol 2 \"" << symbol2
+        << "\"";
     // The pass's own call, with the room behind the text full of characters
     // that could continue an occurrence: they must neither count nor change.
     // Every sift the processor has, the plain steps too.
@@ -143,9 +140,9 @@ TEST(ReplaceSymbol, AgreesWithThePlainScanOnRandomTexts) {
       search.sift = kind;
       std::string padded = text + room;
       ReplaceSymbolInPaddedText(padded.data(), text.size(), search);
-      ASSERT_EQ(padded, expected + room) << SiftName(kind) << " sift: text \"" << text << "\" + \""
-                                         << room << "\", symbol 1 \"" << symbol1 << "\", symbol 2 \"" << symbol2
-                                         << "\"";
+      ASSERT_EQ(padded, expected + room)
+          << SiftName(kind) << " sift: text \"" << text << "\" + \"" << room << "\", symbol 1 \""
+          << symbol1 << "\", symbol 2 \"" << symbol2 << "\"";
     }
   }
 }

@@ -6,13 +6,13 @@
 #include <string>
 
 #include "console/console.h"
+#include "rewrite/prompt_record.h"
+#include "rewrite/replace_symbol.h"
 #include "runtime/binary_file.h"
 #include "runtime/command_line.h"
 #include "runtime/file_replacement.h"
 #include "runtime/runtime_error.h"
 #include "runtime/short_text.h"
-#include "rewrite/prompt_record.h"
-#include "rewrite/replace_symbol.h"
 
 // The places of the pass's file operations, for the runtime-error message.
 static constexpr ErrorPlace kPlaceOpenPrompt{kSegmentRewrite, 0x0001};
@@ -54,9 +54,7 @@ static constexpr std::size_t kPassRead = kPassBlock + kPromptRecordSize - 1;
 #error "TARV_MAX_ALIGNMENT: the build names the most the object files align to"
 #endif
 static constexpr std::size_t kPassAlignment = TARV_MAX_ALIGNMENT < 64 ? TARV_MAX_ALIGNMENT : 64;
-static struct {
-  alignas(kPassAlignment) std::uint8_t bytes[kPassRead + kReadableBeyondText];
-} pass;
+static struct { alignas(kPassAlignment) std::uint8_t bytes[kPassRead + kReadableBeyondText]; } pass;
 
 // The mark's step for each record from first on that lies whole in the
 // buffer before end; each record's length byte goes back as at most 160.
@@ -115,10 +113,12 @@ void RewritePromptFile(const ProgressCadence& cadence) {
     // Asks the system only once the reads have come short of a block, so a
     // file that grows meanwhile is read on, one that shrinks ends the pass.
     const bool atEnd = AtEndOfFile(promptFile, kPlaceEndTest);
-    if (!atEnd) held += ReadBinary(promptFile, pass.bytes + held, kPassRead - held, kPlaceReadRecord);
+    if (!atEnd)
+      held += ReadBinary(promptFile, pass.bytes + held, kPassRead - held, kPlaceReadRecord);
     // The records that lie whole in the buffer, and at the end of the file
     // the one cut short there, which is changed within the bytes it has.
-    const std::size_t records = atEnd ? held : changed + (held - changed) / kPromptRecordSize * kPromptRecordSize;
+    const std::size_t records =
+        atEnd ? held : changed + (held - changed) / kPromptRecordSize * kPromptRecordSize;
     ReplaceSymbolInRecords(pass.bytes + changed, records - changed, search);
     changed = StepThroughRecords(changed, records, state, cadence);
     // Exactly the bytes read go out, so the file keeps its size and a short

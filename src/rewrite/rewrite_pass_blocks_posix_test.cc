@@ -8,11 +8,11 @@
 #include <string>
 
 #include "console/console.h"
-#include "runtime/binary_file.h"
-#include "runtime/command_line.h"
 #include "rewrite/prompt_record.h"
 #include "rewrite/record_by_record_test_support.h"
 #include "rewrite/rewrite_pass.h"
+#include "runtime/binary_file.h"
+#include "runtime/command_line.h"
 #include "support/file_faults.h"
 #include "support/halt_capture.h"
 #include "support/scripted_console.h"
@@ -46,18 +46,21 @@ TEST_F(RewritePassBlocksTest, GivesEveryByteTheRecordByRecordPassGave) {
   // start of the record past it, are what the pass reads and writes), and
   // sizes that cut the last record short at many places.
   std::vector<std::size_t> sizes = {0, 1, 2, 160, 161, 162, 321, 322, 5 * kRecord + 4};
-  for (const std::size_t edge : {kBlock, kBlock + kRecord - 1, 2 * kBlock, 2 * kBlock + kRecord - 1}) {
-    for (const std::size_t near : {std::size_t{0}, std::size_t{1}, std::size_t{36}, std::size_t{160},
-                                   std::size_t{161}, std::size_t{200}}) {
+  for (const std::size_t edge :
+       {kBlock, kBlock + kRecord - 1, 2 * kBlock, 2 * kBlock + kRecord - 1}) {
+    for (const std::size_t near : {std::size_t{0}, std::size_t{1}, std::size_t{36},
+                                   std::size_t{160}, std::size_t{161}, std::size_t{200}}) {
       sizes.push_back(edge - near);
       sizes.push_back(edge + near);
     }
   }
-  for (std::size_t cut = 0; cut < kRecord; cut += 23) sizes.push_back(3 * kBlock / kRecord * kRecord + cut);
+  for (std::size_t cut = 0; cut < kRecord; cut += 23)
+    sizes.push_back(3 * kBlock / kRecord * kRecord + cut);
   const struct {
     const char* symbol1;
     const char* symbol2;
-  } symbols[] = {{"@0E@", "@07@"}, {"@", "#"}, {"ABAC", "ABAD"}, {"@0E@", "@0f"}, {"@@0E@@", "@@07@@XY"}};
+  } symbols[] = {
+      {"@0E@", "@07@"}, {"@", "#"}, {"ABAC", "ABAD"}, {"@0E@", "@0f"}, {"@@0E@@", "@@07@@XY"}};
   unsigned seed = 0;
   for (const auto& s : symbols) {
     for (const std::size_t size : sizes) {

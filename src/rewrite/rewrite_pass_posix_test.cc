@@ -2,18 +2,18 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <filesystem>
 
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "console/console.h"
-#include "runtime/command_line.h"
 #include "platform/file_calls.h"
 #include "rewrite/prompt_record.h"
+#include "runtime/command_line.h"
 #include "support/directory_holder.h"
 #include "support/disk_limit.h"
 #include "support/halt_capture.h"
@@ -28,9 +28,9 @@ constexpr ProgressCadence kWctextCadence{14, 14};
 
 // One record: the length byte, the text, and what follows it (stale bytes),
 // padded with zeros to 161 bytes.
-std::string Record(const std::string& text, const std::string& after = "",
-                   int lengthByte = -1) {
-  std::string bytes(1, static_cast<char>(lengthByte >= 0 ? lengthByte : static_cast<int>(text.size())));
+std::string Record(const std::string& text, const std::string& after = "", int lengthByte = -1) {
+  std::string bytes(
+      1, static_cast<char>(lengthByte >= 0 ? lengthByte : static_cast<int>(text.size())));
   bytes += text;
   bytes += after;
   bytes.resize(kPromptRecordSize, '\0');
@@ -66,11 +66,9 @@ class RewritePassTest : public testing::Test {
 
 // Three records before and after the pass; the last has stale bytes that
 // hold symbol 1, which stay.
-const std::string kBefore = Record("@0E@Main Menu@07@") +
-                            Record("Command? ", "@0E@ stale") +
+const std::string kBefore = Record("@0E@Main Menu@07@") + Record("Command? ", "@0E@ stale") +
                             Record("@0e@Press [ENTER] @0E@");
-const std::string kAfter = Record("@07@Main Menu@07@") +
-                           Record("Command? ", "@0E@ stale") +
+const std::string kAfter = Record("@07@Main Menu@07@") + Record("Command? ", "@0E@ stale") +
                            Record("@07@Press [ENTER] @07@");
 
 TEST_F(RewritePassTest, RewritesEveryRecordInOrderAndLeavesOneFile) {
@@ -123,8 +121,7 @@ const std::string kLastAfter = Record("@07@Goodbye @07@ and thanks", "@0E@");
 INSTANTIATE_TEST_SUITE_P(
     Sizes, RewritePassSizes,
     testing::Values(
-        SizeCase{"empty file", "", ""},
-        SizeCase{"one record", kLast, kLastAfter},
+        SizeCase{"empty file", "", ""}, SizeCase{"one record", kLast, kLastAfter},
         SizeCase{"whole records", kBefore, kAfter},
         SizeCase{"whole records and the length byte of one more", kBefore + kLast.substr(0, 1),
                  kAfter + kLastAfter.substr(0, 1)},
@@ -207,23 +204,16 @@ TEST_P(RewritePassMark, StandsWhereTheCadencePutsIt) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cadences, RewritePassMark,
-    testing::Values(MarkCase{"Wctext", kWctextCadence, 0, 0},
-                    MarkCase{"Wcftext", kWcftextCadence, 1, 17},
-                    MarkCase{"Wcftext", kWcftextCadence, 2, 18},
-                    MarkCase{"Wcftext", kWcftextCadence, 3, 19},
-                    MarkCase{"Wcftext", kWcftextCadence, 8, 24},
-                    MarkCase{"Wcftext", kWcftextCadence, 9, 24},
-                    MarkCase{"Wcftext", kWcftextCadence, 10, 25},
-                    MarkCase{"Tctext", kTctextCadence, 6, 17},
-                    MarkCase{"Tctext", kTctextCadence, 7, 18},
-                    MarkCase{"Tctext", kTctextCadence, 8, 19},
-                    MarkCase{"Tctext", kTctextCadence, 14, 19},
-                    MarkCase{"Tctext", kTctextCadence, 16, 21},
-                    MarkCase{"Wctext", kWctextCadence, 1, 17},
-                    MarkCase{"Wctext", kWctextCadence, 13, 17},
-                    MarkCase{"Wctext", kWctextCadence, 14, 18},
-                    MarkCase{"Wctext", kWctextCadence, 27, 18},
-                    MarkCase{"Wctext", kWctextCadence, 28, 19}));
+    testing::Values(
+        MarkCase{"Wctext", kWctextCadence, 0, 0}, MarkCase{"Wcftext", kWcftextCadence, 1, 17},
+        MarkCase{"Wcftext", kWcftextCadence, 2, 18}, MarkCase{"Wcftext", kWcftextCadence, 3, 19},
+        MarkCase{"Wcftext", kWcftextCadence, 8, 24}, MarkCase{"Wcftext", kWcftextCadence, 9, 24},
+        MarkCase{"Wcftext", kWcftextCadence, 10, 25}, MarkCase{"Tctext", kTctextCadence, 6, 17},
+        MarkCase{"Tctext", kTctextCadence, 7, 18}, MarkCase{"Tctext", kTctextCadence, 8, 19},
+        MarkCase{"Tctext", kTctextCadence, 14, 19}, MarkCase{"Tctext", kTctextCadence, 16, 21},
+        MarkCase{"Wctext", kWctextCadence, 1, 17}, MarkCase{"Wctext", kWctextCadence, 13, 17},
+        MarkCase{"Wctext", kWctextCadence, 14, 18}, MarkCase{"Wctext", kWctextCadence, 27, 18},
+        MarkCase{"Wctext", kWctextCadence, 28, 19}));
 
 TEST_F(RewritePassTest, TheMarkCoversTheBarsBlocksFromTheLeft) {
   // A File bar of white blocks on blue, as the status screen draws it.

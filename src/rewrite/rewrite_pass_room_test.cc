@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "console/console.h"
-#include "runtime/binary_file.h"
-#include "runtime/command_line.h"
 #include "rewrite/prompt_record.h"
 #include "rewrite/record_by_record_test_support.h"
 #include "rewrite/rewrite_pass.h"
+#include "runtime/binary_file.h"
+#include "runtime/command_line.h"
 #include "support/file_faults.h"
 #include "support/halt_capture.h"
 #include "support/scripted_console.h"
@@ -36,8 +36,8 @@ class RewritePassRoomTest : public testing::Test {
 // Sizes that are no whole number of records or of blocks, so that room
 // counted in records or rounded to blocks shows.
 TEST_F(RewritePassRoomTest, ReservesExactlyThePromptFilesSizeInBytes) {
-  for (const std::size_t size : {std::size_t{1}, std::size_t{160}, 5 * kPromptRecordSize + 4, kBlock + 1,
-                                 3 * kBlock + 100}) {
+  for (const std::size_t size : {std::size_t{1}, std::size_t{160}, 5 * kPromptRecordSize + 4,
+                                 kBlock + 1, 3 * kBlock + 100}) {
     SCOPED_TRACE(testing::Message() << size << " bytes");
     const std::string before = GeneratedRecords(size, "@0E@", 3);
     WriteFileBytes("WCTEXT.DAT", before);
@@ -46,7 +46,8 @@ TEST_F(RewritePassRoomTest, ReservesExactlyThePromptFilesSizeInBytes) {
     FaultyFileCalls layer({});
     const HaltOutcome outcome = RunUntilHalt([] { RewritePromptFile(kCadence); });
     ASSERT_FALSE(outcome.exitCode.has_value()) << outcome.standardOutput;
-    EXPECT_EQ(layer.ReservedSizes(kTemporaryFileName), std::vector<std::int64_t>{static_cast<std::int64_t>(size)});
+    EXPECT_EQ(layer.ReservedSizes(kTemporaryFileName),
+              std::vector<std::int64_t>{static_cast<std::int64_t>(size)});
     EXPECT_EQ(ReadFileBytes("WCTEXT.DAT"), FileAsBefore(before, "@0E@", "@07@"));
   }
 }

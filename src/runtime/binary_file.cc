@@ -8,13 +8,14 @@
 #include <atomic>
 #include <cstring>
 
-#include "runtime/halt.h"
 #include "platform/file_calls.h"
 #include "platform/file_names.h"
+#include "runtime/halt.h"
 
 namespace {
 
-static_assert(std::atomic<std::size_t>::is_always_lock_free && std::atomic<std::int64_t>::is_always_lock_free &&
+static_assert(std::atomic<std::size_t>::is_always_lock_free &&
+                  std::atomic<std::int64_t>::is_always_lock_free &&
                   std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free,
               "the stop flush reads these in signal handlers");
 
@@ -103,7 +104,8 @@ BinaryBuffer& OpenBuffer(BinaryFile& file, ErrorPlace place) {
 
 ErrorPlace PlaceOfByte(const BinaryBuffer& held, std::size_t offset) {
   ErrorPlace place = held.runs[0].place;
-  for (std::size_t i = 0; i < held.runCount && held.runs[i].begin <= offset; ++i) place = held.runs[i].place;
+  for (std::size_t i = 0; i < held.runCount && held.runs[i].begin <= offset; ++i)
+    place = held.runs[i].place;
   return place;
 }
 
@@ -128,7 +130,8 @@ void ShiftRuns(BinaryBuffer& held, std::size_t shift, std::size_t pending) {
   for (std::size_t i = 0; i < held.runCount; ++i) {
     const std::size_t end = i + 1 < held.runCount ? held.runs[i + 1].begin : pending;
     if (end <= shift) continue;
-    held.runs[kept++] = PendingRun{held.runs[i].begin > shift ? held.runs[i].begin - shift : 0, held.runs[i].place};
+    held.runs[kept++] =
+        PendingRun{held.runs[i].begin > shift ? held.runs[i].begin - shift : 0, held.runs[i].place};
   }
   held.runCount = kept;
 }
@@ -139,7 +142,8 @@ void ShiftRuns(BinaryBuffer& held, std::size_t shift, std::size_t pending) {
 // left to wait for. A failure there is that of the bytes just sent out.
 constexpr std::int64_t kWritingOutStep = 16 * static_cast<std::int64_t>(kBinaryBufferSize);
 
-void AskForWritingOut(BinaryFile& file, std::int64_t blockStart, std::int64_t blockEnd, ErrorPlace place) {
+void AskForWritingOut(BinaryFile& file, std::int64_t blockStart, std::int64_t blockEnd,
+                      ErrorPlace place) {
   BinaryBuffer& held = *file.buffer;
   if (held.outEnd != blockStart) held.outFrom = blockStart;
   held.outEnd = blockEnd;
@@ -249,7 +253,8 @@ void KeepTemporaryAtStop(const BinaryFile& file, bool keep) {
   }
 }
 
-std::size_t ReadThroughBuffer(BinaryFile& file, void* buffer, const std::size_t asked, ErrorPlace place) {
+std::size_t ReadThroughBuffer(BinaryFile& file, void* buffer, const std::size_t asked,
+                              ErrorPlace place) {
   BinaryBuffer& held = OpenBuffer(file, place);
   std::size_t count = asked;
   SendPending(file);
@@ -289,7 +294,7 @@ std::size_t ReadThroughBuffer(BinaryFile& file, void* buffer, const std::size_t 
 }
 
 std::size_t WriteThroughBuffer(BinaryFile& file, const void* buffer, std::size_t count,
-                                                 ErrorPlace place) {
+                               ErrorPlace place) {
   BinaryBuffer& held = OpenBuffer(file, place);
   DropReadAhead(file, place);
   std::size_t pending = held.pending.load(std::memory_order_relaxed);
@@ -297,7 +302,8 @@ std::size_t WriteThroughBuffer(BinaryFile& file, const void* buffer, std::size_t
   // A write of a whole block or more goes straight to the file; so does one
   // of a quarter block or more when nothing is held, which holding would
   // only copy (the last block of a pass).
-  const bool straight = count >= kBinaryBufferSize || (pending == 0 && count >= kBinaryBufferSize / 4);
+  const bool straight =
+      count >= kBinaryBufferSize || (pending == 0 && count >= kBinaryBufferSize / 4);
   if (straight || (newRun && held.runCount == kPendingRuns)) {
     SendPending(file);
     pending = 0;
@@ -397,7 +403,9 @@ void ClaimDirectoryOf(const std::string& path, int waitMs, ErrorPlace place) {
   StopOnError(Files().ClaimDirectory(path, waitMs), place);
 }
 
-void RequireDirectoryClaim(ErrorPlace place) { StopOnError(Files().RequireDirectoryClaim(), place); }
+void RequireDirectoryClaim(ErrorPlace place) {
+  StopOnError(Files().RequireDirectoryClaim(), place);
+}
 
 void ReleaseDirectory() { Files().ReleaseDirectory(); }
 

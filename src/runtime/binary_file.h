@@ -19,8 +19,8 @@
 #include <cstring>
 #include <string>
 
-#include "runtime/runtime_error.h"
 #include "platform/file_calls.h"
+#include "runtime/runtime_error.h"
 
 // The build says how large (TARV_BUFFER_KIB): on DOS under what one call
 // moves (64 KiB less a little), and small enough for the program to run in
@@ -112,13 +112,15 @@ inline std::size_t ReadBinary(BinaryFile& file, void* buffer, std::size_t count,
 // of buffered bytes is reported at the place of the write call that handed
 // over the first byte that failed, whichever call sent them out, so a full
 // disk stops the program at the same call as without the buffer.
-inline std::size_t WriteBinary(BinaryFile& file, const void* buffer, std::size_t count, ErrorPlace place);
+inline std::size_t WriteBinary(BinaryFile& file, const void* buffer, std::size_t count,
+                               ErrorPlace place);
 // True when the read position is at or past the file's size.
 inline bool AtEndOfFile(BinaryFile& file, ErrorPlace place);
 
 // The same three for whatever the inline calls do not serve from the buffer.
 std::size_t ReadThroughBuffer(BinaryFile& file, void* buffer, std::size_t count, ErrorPlace place);
-std::size_t WriteThroughBuffer(BinaryFile& file, const void* buffer, std::size_t count, ErrorPlace place);
+std::size_t WriteThroughBuffer(BinaryFile& file, const void* buffer, std::size_t count,
+                               ErrorPlace place);
 bool AtEndThroughBuffer(BinaryFile& file, ErrorPlace place);
 
 // Reserves the disk's room for the file's first size bytes before they are
@@ -185,7 +187,8 @@ inline std::size_t ReadBinary(BinaryFile& file, void* buffer, std::size_t count,
   return ReadThroughBuffer(file, buffer, count, place);
 }
 
-inline std::size_t WriteBinary(BinaryFile& file, const void* buffer, std::size_t count, ErrorPlace place) {
+inline std::size_t WriteBinary(BinaryFile& file, const void* buffer, std::size_t count,
+                               ErrorPlace place) {
   // Behind the last write, from the same call, leaving the block unfilled.
   BinaryBuffer* held = file.buffer;
   if (held != nullptr && file.fd >= 0 && held->filled == 0) {

@@ -4,8 +4,8 @@
 #include <poll.h>
 #include <sys/inotify.h>
 #include <sys/socket.h>
-#include <sys/sysmacros.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -97,11 +97,17 @@ TEST_F(BinaryFileTest, FailedOpensCarryTheirDosNumbers) {
     bool create;
     int code;
   } cases[] = {
-      {"missing.dat", false, 2},      {"nodir/file.dat", false, 3}, {"nodir/file.dat", true, 3},
-      {"plain/file.dat", false, 3},   {"folder", false, 5},         {"folder", true, 5},
+      {"missing.dat", false, 2},
+      {"nodir/file.dat", false, 3},
+      {"nodir/file.dat", true, 3},
+      {"plain/file.dat", false, 3},
+      {"folder", false, 5},
+      {"folder", true, 5},
       // A path that loops through links, or a name too long for the system.
-      {"loop/file.dat", false, 3},    {"loop/file.dat", true, 3},
-      {kLongName.c_str(), false, 3},  {kLongName.c_str(), true, 3},
+      {"loop/file.dat", false, 3},
+      {"loop/file.dat", true, 3},
+      {kLongName.c_str(), false, 3},
+      {kLongName.c_str(), true, 3},
   };
   for (const auto& c : cases) {
     HaltOutcome outcome = RunUntilHalt([&] {
@@ -151,7 +157,8 @@ TEST_F(BinaryFileTest, OpeningAnOpenFileVariableClosesItFirst) {
   const std::size_t openBefore = DirectoryEntries("/proc/self/fd").size();
   OpenBinary(gFile, "A.DAT", kPlace);
   OpenBinary(gFile, "B.DAT", kPlace);
-  EXPECT_EQ(DirectoryEntries("/proc/self/fd").size(), openBefore + 1) << "the first file is still open";
+  EXPECT_EQ(DirectoryEntries("/proc/self/fd").size(), openBefore + 1)
+      << "the first file is still open";
   char byte = 0;
   ASSERT_EQ(ReadBinary(gFile, &byte, 1, kPlace), 1u);
   EXPECT_EQ(byte, 'b');
@@ -249,17 +256,17 @@ TEST_F(BinaryFileTest, WriteTheDiskDoesNotTakeWholeIsError101AtTheWriteThatAsked
       {"bytes of the first write, sent at the close", 100, 2, kBlock, -1, false,
        "Runtime error 101 at 0002:0011.\n"},
       {"nothing fits", 0, 1, kBlock, -1, true, "Runtime error 101 at 0002:0011.\n"},
-      {"sent when the buffer filled", 6 * kBlock + 7, 3 * kBinaryBufferSize / kBlock, kBlock, -1, true,
-       "Runtime error 101 at 0002:0011.\n"},
+      {"sent when the buffer filled", 6 * kBlock + 7, 3 * kBinaryBufferSize / kBlock, kBlock, -1,
+       true, "Runtime error 101 at 0002:0011.\n"},
       // Writes of 1000 bytes: the one after the first kWholeWrites completes
       // the first block, and the part of it beyond the block stays in the
       // buffer for the next one.
-      {"bytes kept over from the write that completed a block", kBinaryBufferSize + 300, kWholeWrites + 15,
-       1000, kWholeWrites + 5, true, "Runtime error 101 at 0002:0011.\n"},
+      {"bytes kept over from the write that completed a block", kBinaryBufferSize + 300,
+       kWholeWrites + 15, 1000, kWholeWrites + 5, true, "Runtime error 101 at 0002:0011.\n"},
       {"bytes after those kept over", (kWholeWrites + 5) * 1000 + 500, kWholeWrites + 15, 1000,
        kWholeWrites + 5, true, "Runtime error 101 at 0002:0012.\n"},
-      {"one write larger than the buffer", kBinaryBufferSize + 5, 1, 2 * kBinaryBufferSize, -1, true,
-       "Runtime error 101 at 0002:0011.\n"},
+      {"one write larger than the buffer", kBinaryBufferSize + 5, 1, 2 * kBinaryBufferSize, -1,
+       true, "Runtime error 101 at 0002:0011.\n"},
   };
   for (const auto& c : cases) {
     // A file of the user's, not a temporary one, which a stop may remove.
@@ -440,8 +447,14 @@ TEST_F(ReplaceFileTest, AnotherFileAtTheTemporaryNameIsNotRenamedIntoPlace) {
   WriteFileBytes("WCTEXT.DAT", "old");
   WriteFileBytes("victim", "someone else's");
   const std::function<void()> swaps[] = {
-      [] { ASSERT_EQ(unlink("TARVPRO.TMP"), 0); WriteFileBytes("TARVPRO.TMP", "planted"); },
-      [] { ASSERT_EQ(unlink("TARVPRO.TMP"), 0); ASSERT_EQ(symlink("victim", "TARVPRO.TMP"), 0); },
+      [] {
+        ASSERT_EQ(unlink("TARVPRO.TMP"), 0);
+        WriteFileBytes("TARVPRO.TMP", "planted");
+      },
+      [] {
+        ASSERT_EQ(unlink("TARVPRO.TMP"), 0);
+        ASSERT_EQ(symlink("victim", "TARVPRO.TMP"), 0);
+      },
   };
   for (std::size_t i = 0; i < std::size(swaps); ++i) {
     MakeTemporary("new", "WCTEXT.DAT");

@@ -25,8 +25,7 @@ void SetCommandLineText(std::string_view line) {
   }
 }
 
-void SetCommandLine(int argc, const char* const* argv,
-                    std::string (*convert)(std::string_view)) {
+void SetCommandLine(int argc, const char* const* argv, std::string (*convert)(std::string_view)) {
   std::string line;
   for (int i = 1; i < argc; ++i) {
     if (i > 1) line += ' ';

@@ -25,7 +25,10 @@ TEST(CommandLine, SplitsIntoRunsAboveCode32) {
       {"   ", {}},
       {"WCTEXT.DAT @0E@ @07@", {"WCTEXT.DAT", "@0E@", "@07@"}},
       {"  lead  and   trail  ", {"lead", "and", "trail"}},
-      {"tab\tand\x01" "ctrl\x1f" "sep", {"tab", "and", "ctrl", "sep"}},
+      {"tab\tand\x01"
+       "ctrl\x1f"
+       "sep",
+       {"tab", "and", "ctrl", "sep"}},
       {"\"quoted words\" stay 'apart'", {"\"quoted", "words\"", "stay", "'apart'"}},
       {"\x80\xff \xe1x", {"\x80\xff", "\xe1x"}},
       {"/C", {"/C"}},

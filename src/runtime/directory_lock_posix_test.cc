@@ -38,7 +38,8 @@ TEST_F(DirectoryLockTest, ADirectoryHeldByAnotherProcessIsError5) {
   EXPECT_EQ(Claim("alias/TARVPRO.TMP", kClaimAtOnce).exitCode, 5);
   // Another directory is free.
   EXPECT_EQ(Claim("sub/TARVPRO.TMP", kClaimAtOnce).exitCode, std::nullopt);
-  EXPECT_EQ(DirectoryEntries(), (std::vector<std::string>{"alias", "sub"})) << "a claim leaves no file";
+  EXPECT_EQ(DirectoryEntries(), (std::vector<std::string>{"alias", "sub"}))
+      << "a claim leaves no file";
 }
 
 TEST_F(DirectoryLockTest, AKilledHolderLeavesNoStaleClaim) {

@@ -2,8 +2,8 @@
 // place, for the rewrite pass and the configuration's save.
 #include "runtime/file_replacement.h"
 
-void PutFinishedFileInPlace(BinaryFile& temporary, const std::string& target, const ReplacementPlaces& places,
-                            BinaryFile* source) {
+void PutFinishedFileInPlace(BinaryFile& temporary, const std::string& target,
+                            const ReplacementPlaces& places, BinaryFile* source) {
   SyncBinary(temporary, places.sync);
   if (source != nullptr) CloseBinary(*source, places.closeSource);
   KeepTemporaryAtStop(temporary, true);

@@ -28,5 +28,5 @@ struct ReplacementPlaces {
 // letting another run in: then this one gives way); then the rename over
 // target, on the disk when it returns, the temporary file's close, and the
 // claim given up.
-void PutFinishedFileInPlace(BinaryFile& temporary, const std::string& target, const ReplacementPlaces& places,
-                            BinaryFile* source = nullptr);
+void PutFinishedFileInPlace(BinaryFile& temporary, const std::string& target,
+                            const ReplacementPlaces& places, BinaryFile* source = nullptr);

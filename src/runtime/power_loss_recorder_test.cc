@@ -38,7 +38,8 @@ TEST(PowerLossRecorder, FindsTheReplacementWhoseDataWasNotSynced) {
     for (std::size_t cut = 0; cut <= recorder.Events(); ++cut) {
       for (const RebootedDirectory& way : recorder.AfterCut(cut)) {
         auto it = way.files.find("DATA.DAT");
-        if (it == way.files.end() || (it->second != "old data" && it->second != fresh)) whole = false;
+        if (it == way.files.end() || (it->second != "old data" && it->second != fresh))
+          whole = false;
       }
     }
     EXPECT_EQ(whole, c.wholeAtEveryCut);
@@ -59,8 +60,8 @@ TEST(PowerLossRecorder, DropsWhatWasNotDurable) {
   EXPECT_EQ(recorder.Event(1), "create A.TMP");
   const std::vector<RebootedDirectory> ways = recorder.AfterCut(2);
   ASSERT_GE(ways.size(), 3u);
-  EXPECT_TRUE(ways[0].files.empty()) << ways[0].how;          // the create undone
-  EXPECT_EQ(ways[1].files.at("A.TMP"), "") << ways[1].how;    // made, but no data
+  EXPECT_TRUE(ways[0].files.empty()) << ways[0].how;        // the create undone
+  EXPECT_EQ(ways[1].files.at("A.TMP"), "") << ways[1].how;  // made, but no data
   EXPECT_EQ(recorder.AsLeft().at("A.TMP"), bytes);
 }
 

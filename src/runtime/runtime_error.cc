@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
-#include "runtime/halt.h"
 #include "platform/device_io.h"
+#include "runtime/halt.h"
 
 std::string RuntimeErrorText(int code, ErrorPlace place) {
   char text[64];

@@ -14,7 +14,9 @@ struct ErrorPlace {
   std::uint16_t offset;
 };
 
-inline bool SamePlace(ErrorPlace a, ErrorPlace b) { return a.segment == b.segment && a.offset == b.offset; }
+inline bool SamePlace(ErrorPlace a, ErrorPlace b) {
+  return a.segment == b.segment && a.offset == b.offset;
+}
 
 // Segments, one per subsystem.
 inline constexpr std::uint16_t kSegmentFrontEnd = 0x0001;

@@ -23,7 +23,8 @@ void CutEndOfFileMark(TextFile& file, ErrorPlace place) {
   const std::int64_t start = size > limit ? size - limit : 0;
   char tail[kTextBufferSize];
   std::size_t got = 0;
-  StopOnError(Files().ReadAt(file.fd, tail, static_cast<std::size_t>(size - start), start, got), place);
+  StopOnError(Files().ReadAt(file.fd, tail, static_cast<std::size_t>(size - start), start, got),
+              place);
   const void* mark = std::memchr(tail, kEndOfFileMark, got);
   if (mark != nullptr) {
     StopOnError(Files().Cut(file.fd, start + (static_cast<const char*>(mark) - tail)), place);

@@ -40,16 +40,25 @@ TEST_F(TextFileTest, AppendCutsAtTheFirstMarkInTheLast128Bytes) {
     std::string after;  // what the opening leaves
   } cases[] = {
       {"mark at the very end", "line\r\n\x1a", "line\r\n"},
-      {"first of two marks wins", "ab\x1a" "cd\x1a" "ef", "ab"},
+      {"first of two marks wins",
+       "ab\x1a"
+       "cd\x1a"
+       "ef",
+       "ab"},
       {"no line end before the mark", "half a line\x1a", "half a line"},
       {"no mark", "plain\r\n", "plain\r\n"},
       {"empty file", "", ""},
       {"mark inside the last 128", head + std::string("\x1a").append(127, 't'), head},
       {"whole file of 128 is looked at", std::string("\x1a").append(127, 't'), ""},
-      {"129th byte from the end is not", std::string("\x1a").append(128, 't'), std::string("\x1a").append(128, 't')},
+      {"129th byte from the end is not", std::string("\x1a").append(128, 't'),
+       std::string("\x1a").append(128, 't')},
       {"mark just before them stays", head + std::string("\x1a").append(128, 't'),
        head + std::string("\x1a").append(128, 't')},
-      {"early mark stays, late one cuts", "a\x1a" + head + "b\x1a" "c", "a\x1a" + head + "b"},
+      {"early mark stays, late one cuts",
+       "a\x1a" + head +
+           "b\x1a"
+           "c",
+       "a\x1a" + head + "b"},
   };
   for (const auto& c : cases) {
     WriteFileBytes("TARVLOG.LOG", c.before);
@@ -163,7 +172,8 @@ TEST_F(TextFileTest, FullDiskWhenTheBufferGoesOutIsError101) {
   // The 72 bytes of the second buffer that fitted are taken back, and with
   // them the start of the line that the first buffer ended in: the log ends
   // at its last whole line.
-  EXPECT_EQ(ReadFileBytes("TARVLOG.LOG"), std::string(60, 'z') + "\r\n" + std::string(60, 'z') + "\r\n");
+  EXPECT_EQ(ReadFileBytes("TARVLOG.LOG"),
+            std::string(60, 'z') + "\r\n" + std::string(60, 'z') + "\r\n");
 }
 
 // Two lines of 100 and the closing write that does not fit: the log keeps
@@ -244,7 +254,8 @@ TEST_F(TextFileTest, LinkOrSpecialFileAtTheLogsNameIsError5AndNothingIsWritten) 
   } plants[] = {
       {"another account's link", [] { ForeignLink("elsewhere/victim"); }},
       {"another account's dangling link", [] { ForeignLink("elsewhere/made-by-root"); }},
-      {"a dangling link of our own", [] { ASSERT_EQ(symlink("elsewhere/made-by-root", "TARVLOG.LOG"), 0); }},
+      {"a dangling link of our own",
+       [] { ASSERT_EQ(symlink("elsewhere/made-by-root", "TARVLOG.LOG"), 0); }},
       {"our own link to another account's link",
        [] {
          ASSERT_EQ(symlink("victim", "elsewhere/relay"), 0);
@@ -252,7 +263,8 @@ TEST_F(TextFileTest, LinkOrSpecialFileAtTheLogsNameIsError5AndNothingIsWritten) 
          ASSERT_EQ(symlink("elsewhere/relay", "TARVLOG.LOG"), 0);
        }},
       {"a hard link", [] { ASSERT_EQ(link("elsewhere/victim", "TARVLOG.LOG"), 0); }},
-      {"our own link to a hard link", [] {
+      {"our own link to a hard link",
+       [] {
          ASSERT_EQ(link("elsewhere/victim", "elsewhere/second"), 0);
          ASSERT_EQ(symlink("elsewhere/second", "TARVLOG.LOG"), 0);
        }},
@@ -277,7 +289,8 @@ TEST_F(TextFileTest, LinkOrSpecialFileAtTheLogsNameIsError5AndNothingIsWritten) 
     std::filesystem::remove("TARVLOG.LOG");
     std::filesystem::remove("elsewhere/relay");
     std::filesystem::remove("elsewhere/second");
-    EXPECT_EQ(DirectoryEntries("elsewhere"), (std::vector<std::string>{"mine", "victim"})) << planted.what;
+    EXPECT_EQ(DirectoryEntries("elsewhere"), (std::vector<std::string>{"mine", "victim"}))
+        << planted.what;
   }
   // A link of the running user's own to a regular file is followed: one log
   // kept for several directories.

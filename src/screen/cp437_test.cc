@@ -36,7 +36,8 @@ TEST(Cp437, EveryByteIsOnePrintableCharacter) {
     std::string_view glyph = Cp437ToUtf8(static_cast<std::uint8_t>(b));
     char32_t cp = DecodeSingle(glyph);
     ASSERT_NE(cp, 0u) << "byte " << Hex(b) << " is not one UTF-8 character";
-    EXPECT_FALSE(cp < 0x20 || (cp >= 0x7F && cp < 0xA0)) << "byte " << Hex(b) << " shows as a control";
+    EXPECT_FALSE(cp < 0x20 || (cp >= 0x7F && cp < 0xA0))
+        << "byte " << Hex(b) << " shows as a control";
     if (b != 0 && b != 32) {
       EXPECT_TRUE(seen.insert(cp).second) << "byte " << Hex(b) << " shares its glyph";
     }
@@ -49,13 +50,13 @@ TEST(Cp437, KnownGlyphs) {
     const char* utf8;
   };
   const Case cases[] = {
-      {0x00, " "},  {0x01, "☺"},  {0x02, "☻"},  {0x07, "•"},  {0x08, "◘"},  {0x0A, "◙"},
-      {0x0D, "♪"},  {0x10, "►"},  {0x1A, "→"},  {0x1B, "←"},  {0x1F, "▼"},  {0x20, " "},
-      {0x41, "A"},  {0x7E, "~"},  {0x7F, "⌂"},  {0x80, "Ç"},  {0x9E, "₧"},  {0xA9, "⌐"},
-      {0xB0, "░"},  {0xB3, "│"},  {0xBA, "║"},  {0xBB, "╗"},  {0xBC, "╝"},  {0xBF, "┐"},
-      {0xC0, "└"},  {0xC4, "─"},  {0xC8, "╚"},  {0xC9, "╔"},  {0xCC, "╠"},  {0xCD, "═"},
-      {0xB9, "╣"},  {0xD9, "┘"},  {0xDA, "┌"},  {0xDB, "█"},  {0xDF, "▀"},  {0xE1, "ß"},
-      {0xE6, "µ"},  {0xF9, "∙"},  {0xFA, "·"},  {0xFE, "■"},  {0xFF, "\u00A0"},
+      {0x00, " "}, {0x01, "☺"}, {0x02, "☻"}, {0x07, "•"}, {0x08, "◘"},      {0x0A, "◙"},
+      {0x0D, "♪"}, {0x10, "►"}, {0x1A, "→"}, {0x1B, "←"}, {0x1F, "▼"},      {0x20, " "},
+      {0x41, "A"}, {0x7E, "~"}, {0x7F, "⌂"}, {0x80, "Ç"}, {0x9E, "₧"},      {0xA9, "⌐"},
+      {0xB0, "░"}, {0xB3, "│"}, {0xBA, "║"}, {0xBB, "╗"}, {0xBC, "╝"},      {0xBF, "┐"},
+      {0xC0, "└"}, {0xC4, "─"}, {0xC8, "╚"}, {0xC9, "╔"}, {0xCC, "╠"},      {0xCD, "═"},
+      {0xB9, "╣"}, {0xD9, "┘"}, {0xDA, "┌"}, {0xDB, "█"}, {0xDF, "▀"},      {0xE1, "ß"},
+      {0xE6, "µ"}, {0xF9, "∙"}, {0xFA, "·"}, {0xFE, "■"}, {0xFF, "\u00A0"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Cp437ToUtf8(c.byte), c.utf8) << "byte " << Hex(c.byte);
@@ -74,8 +75,8 @@ TEST(Cp437, GlyphsMapBackToTheirBytes) {
 }
 
 TEST(Cp437, CodePointsWithoutAByte) {
-  const char32_t none[] = {0x00, 0x01, 0x09, 0x0A, 0x1B, 0x7F, 0x80, 0x9B, 0xAE,
-                           0x20AC, 0x4E00, 0x1F600};
+  const char32_t none[] = {0x00, 0x01, 0x09, 0x0A,   0x1B,   0x7F,
+                           0x80, 0x9B, 0xAE, 0x20AC, 0x4E00, 0x1F600};
   for (char32_t cp : none) {
     EXPECT_FALSE(UnicodeToCp437(cp).has_value()) << "U+" << Hex(static_cast<unsigned>(cp));
   }
@@ -93,21 +94,27 @@ TEST(Cp437, ArgumentsTypedInUtf8TakeTheirCodePageBytes) {
   };
   const Case cases[] = {
       {"@0E@", "@0E@"},
-      {"\xC3\xA9", "\x82"},                          // é
-      {"Caf\xC3\xA9_\xC3\x87" "a", "Caf\x82_\x80" "a"},  // Café_Ça
+      {"\xC3\xA9", "\x82"},  // é
+      {"Caf\xC3\xA9_\xC3\x87"
+       "a",
+       "Caf\x82_\x80"
+       "a"},                                                     // Café_Ça
       {"\xE2\x95\x94\xE2\x95\x90\xE2\x96\x88", "\xC9\xCD\xDB"},  // ╔═█
-      {"\xCE\xB2", "\xE1"},                          // Greek beta for sharp s
-      {"\xC2\xA0", "\xFF"},                          // no-break space
+      {"\xCE\xB2", "\xE1"},                                      // Greek beta for sharp s
+      {"\xC2\xA0", "\xFF"},                                      // no-break space
       // A character the code page lacks keeps the whole argument as typed.
-      {"\xE2\x82\xAC" "5", "\xE2\x82\xAC" "5"},         // €5
+      {"\xE2\x82\xAC"
+       "5",
+       "\xE2\x82\xAC"
+       "5"},                                             // €5
       {"\xC3\xA9\xE2\x82\xAC", "\xC3\xA9\xE2\x82\xAC"},  // é€
       // Not UTF-8: byte for byte.
-      {"\xE9t\xE9", "\xE9t\xE9"},                   // Latin-1 été
-      {"\x82", "\x82"},                               // a lone continuation
-      {"\xC3", "\xC3"},                               // cut short
-      {"\xC0\xA9", "\xC0\xA9"},                     // overlong
-      {"\xED\xA0\x80", "\xED\xA0\x80"},           // a surrogate
-      {"\xF4\x90\x80\x80", "\xF4\x90\x80\x80"}, // past U+10FFFF
+      {"\xE9t\xE9", "\xE9t\xE9"},                // Latin-1 été
+      {"\x82", "\x82"},                          // a lone continuation
+      {"\xC3", "\xC3"},                          // cut short
+      {"\xC0\xA9", "\xC0\xA9"},                  // overlong
+      {"\xED\xA0\x80", "\xED\xA0\x80"},          // a surrogate
+      {"\xF4\x90\x80\x80", "\xF4\x90\x80\x80"},  // past U+10FFFF
   };
   for (const Case& c : cases) {
     EXPECT_EQ(ArgumentToCp437(c.typed), c.expected) << testing::PrintToString(c.typed);

@@ -44,8 +44,8 @@ void ModelSetTextColor(ScreenModel& screen, int color) {
 
 void ModelSetBackground(ScreenModel& screen, int color) {
   std::uint8_t background = static_cast<std::uint8_t>((color & 0x07) << 4);
-  screen.attribute = static_cast<std::uint8_t>(
-      (screen.attribute & (kForegroundBits | kBlinkBit)) | background);
+  screen.attribute =
+      static_cast<std::uint8_t>((screen.attribute & (kForegroundBits | kBlinkBit)) | background);
 }
 
 void ModelClear(ScreenModel& screen) {
@@ -63,18 +63,13 @@ void ModelMoveCursor(ScreenModel& screen, int column, int row) {
 
 ScreenEffect ModelPutChar(ScreenModel& screen, std::uint8_t ch) {
   switch (ch) {
-    case 7:
-      return ScreenEffect::kBeep;
+    case 7: return ScreenEffect::kBeep;
     case 8:
       if (screen.column > 1) --screen.column;
       return ScreenEffect::kNone;
-    case 10:
-      return LineFeed(screen) ? ScreenEffect::kScrolled : ScreenEffect::kNone;
-    case 13:
-      screen.column = 1;
-      return ScreenEffect::kNone;
-    default:
-      break;
+    case 10: return LineFeed(screen) ? ScreenEffect::kScrolled : ScreenEffect::kNone;
+    case 13: screen.column = 1; return ScreenEffect::kNone;
+    default: break;
   }
   Cell& cell = CellAt(screen, screen.column, screen.row);
   if (cell.character != ch || cell.attribute != screen.attribute) {

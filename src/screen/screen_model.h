@@ -17,8 +17,8 @@ struct Cell {
 
 struct ScreenModel {
   std::array<Cell, kScreenColumns * kScreenRows> cells{};
-  int column = 1;  // cursor, 1..80
-  int row = 1;     // cursor, 1..25
+  int column = 1;                 // cursor, 1..80
+  int row = 1;                    // cursor, 1..25
   std::uint8_t attribute = 0x07;  // current colours for console output
   // Incremented by every change of a cell (a glyph stored over the same
   // glyph in the same colours is none), so a device can tell cheaply

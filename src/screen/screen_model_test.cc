@@ -95,7 +95,8 @@ TEST(ScreenModelTest, VersionMovesWithEveryCellChangeOnly) {
        },
        true},
       {"direct store of nothing", [](ScreenModel& s) { StoreText(s, 1, 1, 0x1F, ""); }, false},
-      {"direct store off the screen", [](ScreenModel& s) { StoreText(s, 1, 26, 0x1F, "abc"); }, false},
+      {"direct store off the screen", [](ScreenModel& s) { StoreText(s, 1, 26, 0x1F, "abc"); },
+       false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -143,8 +144,8 @@ TEST(ScreenModelTest, ViewOffsetFollowsTheCursorButNotOntoAnEmptyLastRow) {
     int offset;
   };
   const Case cases[] = {
-      {25, 25, true, 0},  {30, 25, true, 0},  {24, 1, false, 0},  {24, 24, false, 0},
-      {24, 25, false, 0}, {24, 25, true, 1},  {20, 21, false, 1}, {20, 25, false, 4},
+      {25, 25, true, 0},  {30, 25, true, 0}, {24, 1, false, 0},  {24, 24, false, 0},
+      {24, 25, false, 0}, {24, 25, true, 1}, {20, 21, false, 1}, {20, 25, false, 4},
       {20, 25, true, 5},  {1, 25, true, 24},
   };
   for (const Case& c : cases) {

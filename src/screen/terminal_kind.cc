@@ -10,11 +10,15 @@ namespace {
 // as #, accented letters as their base letter, the rest as the nearest sign.
 // Rows of 16, so each can be checked against the code page.
 constexpr std::string_view kAsciiLow =  // 00h-1Fh, the PC's symbols
-    " oo*****" "*oo*****" "><|!PS-|" "^v><L-^v";
+    " oo*****"
+    "*oo*****"
+    "><|!PS-|"
+    "^v><L-^v";
 constexpr std::array<std::string_view, 8> kAsciiRows = {
     "CueaaaaceeeiiiAA",  // 80h Ç ü é â ä à å ç ê ë è ï î ì Ä Å
     "EaAooouuyOUcLYPf",  // 90h É æ Æ ô ö ò û ù ÿ Ö Ü ¢ £ ¥ ₧ ƒ
-    "aiounNao?--?" "?!<>",  // A0h á í ó ú ñ Ñ ª º ¿ ⌐ ¬ ½ ¼ ¡ « »
+    "aiounNao?--?"
+    "?!<>",              // A0h á í ó ú ñ Ñ ª º ¿ ⌐ ¬ ½ ¼ ¡ « »
     "###|++++++|+++++",  // B0h ░ ▒ ▓ │ ┤ ╡ ╢ ╖ ╕ ╣ ║ ╗ ╝ ╜ ╛ ┐
     "++++-++++++++-++",  // C0h └ ┴ ┬ ├ ─ ┼ ╞ ╟ ╚ ╔ ╩ ╦ ╠ ═ ╬ ╧
     "+++++++++++#####",  // D0h ╨ ╤ ╥ ╙ ╘ ╒ ╓ ╫ ╪ ┘ ┌ █ ▄ ▌ ▐ ▀
@@ -206,19 +210,18 @@ void SettleProbe(TerminalKind& kind, bool showsUtf8) {
 
 CellBytes EncodeCell(const TerminalKind& kind, std::uint8_t ch) {
   switch (kind.encoding) {
-    case TextEncoding::kUtf8:
-      return {Cp437ToUtf8(ch), false};
+    case TextEncoding::kUtf8: return {Cp437ToUtf8(ch), false};
     case TextEncoding::kCp437:
       // The control codes would act, not show: their stand-ins go instead.
       if (ch < 32 || ch == 127) return {std::string_view(&kAscii[ch], 1), false};
       return {std::string_view(&kIdentity[ch], 1), false};
     case TextEncoding::kLatin1:
       if (ch >= 128 && IsLatin1Glyph(ch)) {
-        return {std::string_view(&kIdentity[static_cast<std::uint8_t>(Cp437CodePoint(ch))], 1), false};
+        return {std::string_view(&kIdentity[static_cast<std::uint8_t>(Cp437CodePoint(ch))], 1),
+                false};
       }
       break;
-    case TextEncoding::kAscii:
-      break;
+    case TextEncoding::kAscii: break;
   }
   if (ch >= 32 && ch < 127) return {std::string_view(&kIdentity[ch], 1), false};
   if (kind.lineDrawing[ch] != 0) return {std::string_view(&kind.lineDrawing[ch], 1), true};

@@ -29,12 +29,12 @@ enum class KeyCharset : std::uint8_t { kUtf8, kCp437, kLatin1 };
 
 // What the system says about the terminal.
 struct TerminalFacts {
-  std::string term;        // $TERM
-  std::string locale;      // the first of LC_ALL, LC_CTYPE and LANG that is set
-  bool entryFound = false; // the terminfo database knows TERM
-  int colors = -1;         // the entry's colour count (-1: none given)
+  std::string term;         // $TERM
+  std::string locale;       // the first of LC_ALL, LC_CTYPE and LANG that is set
+  bool entryFound = false;  // the terminfo database knows TERM
+  int colors = -1;          // the entry's colour count (-1: none given)
   bool cursorAddressing = true;
-  std::string acsc;        // the entry's line-drawing pairs
+  std::string acsc;               // the entry's line-drawing pairs
   std::string enableLineDrawing;  // enacs
   std::string enterLineDrawing;   // smacs
   std::string leaveLineDrawing;   // rmacs
@@ -47,17 +47,17 @@ struct TerminalFacts {
   bool autoMargins = true;
   bool deferredWrap = true;
   bool eraseInColor = false;
-  std::string enterInsert;        // smir
-  std::string leaveInsert;        // rmir
-  std::string insertOne;          // ich1, or ich for one character
-  std::string eraseToLineEnd;     // el
-  std::string eraseTwo;           // ech for two characters
+  std::string enterInsert;     // smir
+  std::string leaveInsert;     // rmir
+  std::string insertOne;       // ich1, or ich for one character
+  std::string eraseToLineEnd;  // el
+  std::string eraseTwo;        // ech for two characters
 };
 
 struct TerminalKind {
-  bool plainText = false;   // no cursor addressing: the screens as plain text
+  bool plainText = false;  // no cursor addressing: the screens as plain text
   TextEncoding encoding = TextEncoding::kUtf8;
-  bool probeUtf8 = false;   // no codeset named: ask the terminal whether it takes UTF-8
+  bool probeUtf8 = false;  // no codeset named: ask the terminal whether it takes UTF-8
   ColorDepth colors = ColorDepth::kSixteen;
   KeyCharset keys = KeyCharset::kUtf8;
   // For each code page byte, the character that shows it in the terminal's

@@ -53,8 +53,8 @@ TEST(TerminalKind, LocaleCodesets) {
 }
 
 TEST(TerminalKind, CodePage437TerminalsByNameOrLocale) {
-  for (const char* term : {"syncterm", "ansi-bbs", "pcansi", "pcansi-m", "ansi", "ansi-m", "ansi.sys",
-                           "ansi80x25", "cons25", "cons25-debian"}) {
+  for (const char* term : {"syncterm", "ansi-bbs", "pcansi", "pcansi-m", "ansi", "ansi-m",
+                           "ansi.sys", "ansi80x25", "cons25", "cons25-debian"}) {
     EXPECT_TRUE(IsCp437TerminalName(term)) << term;
   }
   for (const char* term : {"xterm", "linux", "screen", "ansiterm", "vt100", "", "dumb"}) {
@@ -198,10 +198,10 @@ std::string Encoded(const TerminalKind& kind, std::uint8_t ch) {
 }
 
 TEST(TerminalKind, EveryCellIsOneCharacterOnEveryKind) {
-  const TerminalKind kinds[] = {
-      ChooseTerminalKind(Screen("C")), ChooseTerminalKind(Sun("C")),
-      ChooseTerminalKind(Screen("fr_FR.ISO-8859-1")), ChooseTerminalKind(Sun("fr_FR.ISO-8859-1")),
-      ChooseTerminalKind(Xterm256("en_US.CP437"))};
+  const TerminalKind kinds[] = {ChooseTerminalKind(Screen("C")), ChooseTerminalKind(Sun("C")),
+                                ChooseTerminalKind(Screen("fr_FR.ISO-8859-1")),
+                                ChooseTerminalKind(Sun("fr_FR.ISO-8859-1")),
+                                ChooseTerminalKind(Xterm256("en_US.CP437"))};
   for (const TerminalKind& kind : kinds) {
     for (int ch = 0; ch < 256; ++ch) {
       CellBytes cell = EncodeCell(kind, static_cast<std::uint8_t>(ch));
@@ -263,8 +263,10 @@ TEST(TerminalKind, CursorReports) {
   EXPECT_EQ(report->row, 12);
   EXPECT_EQ(report->column, 34);
   EXPECT_EQ(report->length, 8u);
-  for (const char* broken : {"\x1b[12;34", "\x1b[;3R", "\x1b[1;R", "\x1bO1;2R", "x\x1b[1;2R", "\x1b[1;2;3R"}) {
-    EXPECT_FALSE(ParseCursorReport(broken).has_value()) << testing::PrintToString(std::string(broken));
+  for (const char* broken :
+       {"\x1b[12;34", "\x1b[;3R", "\x1b[1;R", "\x1bO1;2R", "x\x1b[1;2R", "\x1b[1;2;3R"}) {
+    EXPECT_FALSE(ParseCursorReport(broken).has_value())
+        << testing::PrintToString(std::string(broken));
   }
 }
 

@@ -22,7 +22,7 @@ int wcscmp(const wchar_t* left, const wchar_t* right) {
 
 wchar_t* wcsstr(const wchar_t* text, const wchar_t* part) {
   const size_t partLength = wcslen(part);
-  for (; ; ++text) {
+  for (;; ++text) {
     size_t k = 0;
     while (k < partLength && text[k] == part[k]) ++k;
     if (k == partLength) return const_cast<wchar_t*>(text);
@@ -33,5 +33,4 @@ wchar_t* wcsstr(const wchar_t* text, const wchar_t* part) {
 wint_t towlower(wint_t character) {
   return character >= L'A' && character <= L'Z' ? character - L'A' + L'a' : character;
 }
-
 }

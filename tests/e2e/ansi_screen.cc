@@ -12,10 +12,22 @@ static constexpr std::array<int, 8> kAnsiToPc = {0, 4, 2, 6, 1, 5, 3, 7};
 
 // The PC palette in RGB, to place colours of the 256-colour and direct modes.
 static constexpr std::array<std::array<int, 3>, 16> kPcRgb = {{
-    {0, 0, 0}, {0, 0, 170}, {0, 170, 0}, {0, 170, 170},
-    {170, 0, 0}, {170, 0, 170}, {170, 85, 0}, {170, 170, 170},
-    {85, 85, 85}, {85, 85, 255}, {85, 255, 85}, {85, 255, 255},
-    {255, 85, 85}, {255, 85, 255}, {255, 255, 85}, {255, 255, 255},
+    {0, 0, 0},
+    {0, 0, 170},
+    {0, 170, 0},
+    {0, 170, 170},
+    {170, 0, 0},
+    {170, 0, 170},
+    {170, 85, 0},
+    {170, 170, 170},
+    {85, 85, 85},
+    {85, 85, 255},
+    {85, 255, 85},
+    {85, 255, 255},
+    {255, 85, 85},
+    {255, 85, 255},
+    {255, 255, 85},
+    {255, 255, 255},
 }};
 
 static int NearestPcColor(int r, int g, int b) {
@@ -118,7 +130,8 @@ static void ColorsOf(const SgrState& state, CapturedCell& cell) {
   cell.foreground = fg;
   cell.background = bg;
   cell.blink = state.blink;
-  cell.terminalColors = state.foreground < 0 && state.background < 0 && !state.bold && !state.reverse;
+  cell.terminalColors =
+      state.foreground < 0 && state.background < 0 && !state.bold && !state.reverse;
 }
 
 // Bytes of one UTF-8 character starting with lead byte ch.

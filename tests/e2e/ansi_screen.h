@@ -14,14 +14,14 @@ struct CapturedCell {
   int foreground = 7;
   int background = 0;
   bool blink = false;
-  bool written = false;  // false where the capture had no character (never written or erased)
+  bool written = false;        // false where the capture had no character (never written or erased)
   bool terminalColors = true;  // shown in the terminal's own colours (no SGR colour set)
 };
 
 struct CapturedScreen {
   int columns = 80;
   int rows = 25;
-  std::vector<CapturedCell> cells;  // row after row
+  std::vector<CapturedCell> cells;    // row after row
   std::vector<std::string> rawLines;  // the capture's lines as they came, for messages
 };
 

@@ -10,7 +10,8 @@
 
 struct ConfigModeScreens : ProgramInTerminal {
   // Waits until the screen satisfies the condition; fails and shows it if not.
-  CapturedScreen ScreenWhere(const char* what, const std::function<bool(const CapturedScreen&)>& condition) {
+  CapturedScreen ScreenWhere(const char* what,
+                             const std::function<bool(const CapturedScreen&)>& condition) {
     CapturedScreen screen;
     const bool met = WaitForScreen(session, condition, &screen);
     EXPECT_TRUE(met) << "never shown: " << what << "\n" << ScreenPicture(screen);
@@ -26,7 +27,8 @@ struct ConfigModeScreens : ProgramInTerminal {
   CapturedScreen SetupScreenWith(const std::string& row3, const std::string& row5) {
     return ScreenWhere("the General Setup screen", [&](const CapturedScreen& s) {
       return CapturedRowTrimmed(s, 1) == "General Setup" && CapturedRowTrimmed(s, 3) == row3 &&
-             CapturedRowTrimmed(s, 5) == row5 && CapturedRowTrimmed(s, 7) == "Your Choice [1, 2, Quit]";
+             CapturedRowTrimmed(s, 5) == row5 &&
+             CapturedRowTrimmed(s, 7) == "Your Choice [1, 2, Quit]";
     });
   }
   CapturedScreen FieldOpenOnRow(int row) {

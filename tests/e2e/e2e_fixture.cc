@@ -26,7 +26,8 @@ void MakePromptFile(const std::string& name, int records, int seed) {
 }
 
 // One record's text, scanned as the program's replacement does it.
-static void ReplaceInText(char* text, std::size_t length, const std::string& from, const std::string& to) {
+static void ReplaceInText(char* text, std::size_t length, const std::string& from,
+                          const std::string& to) {
   const std::size_t m = from.size();
   if (m == 0) return;
   std::size_t matched = 0;  // characters of `from` matched so far
@@ -91,7 +92,8 @@ void ProgramInTerminal::StartProgram(const std::vector<std::string>& args, int r
   StartProgramIn(terminal, args);
 }
 
-void ProgramInTerminal::StartProgramIn(const TerminalSetup& terminal, const std::vector<std::string>& args) {
+void ProgramInTerminal::StartProgramIn(const TerminalSetup& terminal,
+                                       const std::vector<std::string>& args) {
   TmuxLaunch launch;
   launch.command = launcher;
   launch.command.push_back(program);
@@ -129,8 +131,8 @@ CapturedScreen CaptureWithHistory(TmuxSession& session) {
   ProcessOptions options;
   options.unsetVariables = {"TMUX", "TMUX_PANE"};
   const ProcessResult captured =
-      RunProcess({"tmux", "-u", "-f", "/dev/null", "-L", session.socket, "capture-pane", "-p", "-e", "-N",
-                  "-S", "-", "-t", "e2e"},
+      RunProcess({"tmux", "-u", "-f", "/dev/null", "-L", session.socket, "capture-pane", "-p", "-e",
+                  "-N", "-S", "-", "-t", "e2e"},
                  options);
   if (captured.exitCode != 0) throw std::runtime_error("tmux capture-pane -S - failed");
   const std::string& text = captured.standardOutput;
@@ -155,14 +157,16 @@ ConfigFields ReadConfigFields(const std::string& bytes) {
   fields.size = bytes.size();
   if (bytes.size() < 83) return fields;
   auto text = [&](std::size_t offset, std::size_t capacity) {
-    const std::size_t length = std::min<std::size_t>(static_cast<unsigned char>(bytes[offset]), capacity);
+    const std::size_t length =
+        std::min<std::size_t>(static_cast<unsigned char>(bytes[offset]), capacity);
     return bytes.substr(offset + 1, length);
   };
   fields.bbsName = text(0, 32);
   fields.sysOpName = text(33, 32);
   fields.reservedText = text(66, 12);
   std::uint32_t value = 0;
-  for (int i = 3; i >= 0; --i) value = (value << 8) | static_cast<unsigned char>(bytes[79 + static_cast<std::size_t>(i)]);
+  for (int i = 3; i >= 0; --i)
+    value = (value << 8) | static_cast<unsigned char>(bytes[79 + static_cast<std::size_t>(i)]);
   fields.reservedValue = static_cast<std::int32_t>(value);
   return fields;
 }

@@ -69,7 +69,8 @@ struct ProgramInTerminal : testing::Test {
   std::vector<std::string> launcher;
 
   // mark: printed by the shell after the program's end (see TmuxLaunch).
-  void StartProgram(const std::vector<std::string>& args, int rows = 25, const std::string& mark = "");
+  void StartProgram(const std::vector<std::string>& args, int rows = 25,
+                    const std::string& mark = "");
   void StartProgramIn(const TerminalSetup& terminal, const std::vector<std::string>& args);
   // Waits for the text; on timeout the test fails and shows the screen.
   CapturedScreen ScreenWith(const std::string& text);

@@ -20,5 +20,6 @@ bool AccountCanRead(uid_t account, const std::string& path) {
 }
 
 std::string AccessListOf(const std::string& path) {
-  return RunProcess({FindTool("getfacl"), "--omit-header", "--absolute-names", path}).standardOutput;
+  return RunProcess({FindTool("getfacl"), "--omit-header", "--absolute-names", path})
+      .standardOutput;
 }

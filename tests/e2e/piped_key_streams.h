@@ -39,4 +39,5 @@ struct PipedRun {
 // standard input: from a file, or written one byte at a time through a pipe
 // with pauses longer than a terminal's escape timeout, once the main screen
 // is out.
-PipedRun RunWithPipedKeys(const std::vector<std::string>& command, const std::string& keys, bool oneByOne);
+PipedRun RunWithPipedKeys(const std::vector<std::string>& command, const std::string& keys,
+                          bool oneByOne);

@@ -3,8 +3,8 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <sys/wait.h>
 #include <sys/types.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -142,7 +142,8 @@ void StartProcess(RunningProcess& process, const std::vector<std::string>& args,
   argv.push_back(nullptr);
   int input[2] = {-1, -1};
   int output[2] = {-1, -1};
-  if (pipe2(input, O_CLOEXEC) != 0 || pipe2(output, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+  if (pipe2(input, O_CLOEXEC) != 0 || pipe2(output, O_CLOEXEC) != 0)
+    throw std::runtime_error("pipe failed");
   const std::string error = options.errorFile.empty() ? "/dev/null" : options.errorFile;
   pid_t pid = fork();
   if (pid < 0) throw std::runtime_error("fork failed");
@@ -173,7 +174,8 @@ static bool ReadSome(RunningProcess& process, int waitMs) {
   return got < 0 && errno == EINTR;
 }
 
-bool ReadOutputUntil(RunningProcess& process, const std::string& text, int timeoutMs, std::size_t from) {
+bool ReadOutputUntil(RunningProcess& process, const std::string& text, int timeoutMs,
+                     std::size_t from) {
   const long long deadline = MonotonicMs() + timeoutMs;
   while (process.output.find(text, from) == std::string::npos) {
     if (MonotonicMs() > deadline || !ReadSome(process, 20)) return false;
@@ -200,7 +202,8 @@ void TypeInto(RunningProcess& process, const std::string& bytes, bool closeAfter
 
 bool StillRunning(const RunningProcess& process) {
   siginfo_t info{};
-  if (waitid(P_PID, static_cast<id_t>(process.pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0) return false;
+  if (waitid(P_PID, static_cast<id_t>(process.pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0)
+    return false;
   return info.si_pid == 0;
 }
 

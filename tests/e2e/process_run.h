@@ -16,11 +16,11 @@ struct ProcessResult {
 
 // How the child is started.
 struct ProcessOptions {
-  std::string workDir;         // chdir before exec; empty: stay
-  std::string standardInput;   // path of stdin; empty: /dev/null
-  std::string outputFile;      // stdout into this file instead of a pipe
-  std::string errorFile;       // stderr into this file; empty: /dev/null
-  bool newSession = false;     // setsid(): no controlling terminal
+  std::string workDir;                      // chdir before exec; empty: stay
+  std::string standardInput;                // path of stdin; empty: /dev/null
+  std::string outputFile;                   // stdout into this file instead of a pipe
+  std::string errorFile;                    // stderr into this file; empty: /dev/null
+  bool newSession = false;                  // setsid(): no controlling terminal
   std::vector<std::string> unsetVariables;  // taken out of the child's environment
   int timeoutMs = 20000;
 };

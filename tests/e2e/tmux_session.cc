@@ -15,8 +15,8 @@
 
 // The server is started without any locale, as on a build machine, so the
 // program and tmux must get UTF-8 through without one (tmux: -u).
-static const std::vector<std::string> kUnsetForServer = {"TMUX", "TMUX_PANE", "LANG", "LANGUAGE",
-                                                         "LC_ALL", "LC_CTYPE", "LC_MESSAGES"};
+static const std::vector<std::string> kUnsetForServer = {
+    "TMUX", "TMUX_PANE", "LANG", "LANGUAGE", "LC_ALL", "LC_CTYPE", "LC_MESSAGES"};
 static constexpr int kPollMs = 50;
 static constexpr const char* kStartChannel = "tarv-start";
 
@@ -36,7 +36,8 @@ static std::string UniqueSocketName() {
   }
   std::string clean;
   for (char ch : tag) {
-    const bool plain = (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9');
+    const bool plain =
+        (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9');
     clean += plain ? ch : '-';
   }
   if (clean.size() > 40) clean.resize(40);
@@ -54,8 +55,8 @@ static std::string Tmux(const TmuxSession& session, std::vector<std::string> arg
   options.unsetVariables = kUnsetForServer;
   const ProcessResult result = RunProcess(full, options);
   if (result.exitCode != 0) {
-    throw std::runtime_error("tmux " + (args.empty() ? std::string() : args[0]) + " failed: " +
-                             ReadWhole(options.errorFile));
+    throw std::runtime_error("tmux " + (args.empty() ? std::string() : args[0]) +
+                             " failed: " + ReadWhole(options.errorFile));
   }
   return result.standardOutput;
 }
@@ -83,41 +84,72 @@ void StartTmuxSession(TmuxSession& session, const TmuxLaunch& launch) {
   }
   for (const std::string& word : launch.command) program += ShellQuote(word) + " ";
   std::ofstream script(session.stateDir + "/run.sh");
-  script << "tmux -L " << ShellQuote(session.socket) << " wait-for " << kStartChannel << "\n"
+  script << "tmux -L " << ShellQuote(session.socket) << " wait-for " << kStartChannel
+         << "\n"
          // Ctrl-C goes to the whole foreground group: the wrapper must
          // outlive it to record the program's code. A caught signal is reset
          // for the program it starts, so the program sees Ctrl-C as usual.
          << "trap : INT\n"
-         << "cd " << ShellQuote(launch.workDir) << " || { echo 126 > " << state << "/rc; exec sleep 86400; }\n"
+         << "cd " << ShellQuote(launch.workDir) << " || { echo 126 > " << state
+         << "/rc; exec sleep 86400; }\n"
          << "stty -g > " << state << "/stty-g.before 2>&1\n"
          << program << "\n"
          << "echo $? > " << state << "/rc.part\n"
          << "stty -a > " << state << "/stty 2>&1\n"
          << "stty -g > " << state << "/stty-g.after 2>&1\n"
-         << (launch.markAfterExit.empty() ? std::string()
-                                          : "printf '%s' " + ShellQuote(launch.markAfterExit) + "\n")
+         << (launch.markAfterExit.empty()
+                 ? std::string()
+                 : "printf '%s' " + ShellQuote(launch.markAfterExit) + "\n")
          << "mv " << state << "/rc.part " << state << "/rc\n"
          << "exec sleep 86400\n";
   script.close();
   if (!script) throw std::runtime_error("cannot write the wrapper script");
 
   const std::string size = std::to_string(launch.columns) + "x" + std::to_string(launch.rows);
-  Tmux(session, {"new-session", "-d", "-s", "e2e", "-x", std::to_string(launch.columns), "-y",
-                 std::to_string(launch.rows), "exec sh " + ShellQuote(session.stateDir + "/run.sh"),
-                 ";", "set-option", "-g", "status", "off",
-                 ";", "set-option", "-g", "window-size", "manual",
-                 ";", "set-option", "-g", "default-size", size,
-                 ";", "resize-window", "-t", "e2e", "-x", std::to_string(launch.columns), "-y",
+  Tmux(session, {"new-session",
+                 "-d",
+                 "-s",
+                 "e2e",
+                 "-x",
+                 std::to_string(launch.columns),
+                 "-y",
+                 std::to_string(launch.rows),
+                 "exec sh " + ShellQuote(session.stateDir + "/run.sh"),
+                 ";",
+                 "set-option",
+                 "-g",
+                 "status",
+                 "off",
+                 ";",
+                 "set-option",
+                 "-g",
+                 "window-size",
+                 "manual",
+                 ";",
+                 "set-option",
+                 "-g",
+                 "default-size",
+                 size,
+                 ";",
+                 "resize-window",
+                 "-t",
+                 "e2e",
+                 "-x",
+                 std::to_string(launch.columns),
+                 "-y",
                  std::to_string(launch.rows)});
   session.running = true;
   session.socketPath = Tmux(session, {"display-message", "-p", "#{socket_path}"});
-  if (!session.socketPath.empty() && session.socketPath.back() == '\n') session.socketPath.pop_back();
-  const std::string shown = Tmux(session, {"display-message", "-p", "-t", "e2e", "#{pane_width}x#{pane_height}"});
+  if (!session.socketPath.empty() && session.socketPath.back() == '\n')
+    session.socketPath.pop_back();
+  const std::string shown =
+      Tmux(session, {"display-message", "-p", "-t", "e2e", "#{pane_width}x#{pane_height}"});
   if (shown != size + "\n") {
     throw std::runtime_error("the window is " + shown + " instead of " + size);
   }
   if (launch.recordOutput) {
-    Tmux(session, {"pipe-pane", "-o", "-t", "e2e", "cat >> " + ShellQuote(session.stateDir + "/output")});
+    Tmux(session,
+         {"pipe-pane", "-o", "-t", "e2e", "cat >> " + ShellQuote(session.stateDir + "/output")});
   }
   Tmux(session, {"wait-for", "-S", kStartChannel});
 }
@@ -125,7 +157,8 @@ void StartTmuxSession(TmuxSession& session, const TmuxLaunch& launch) {
 void StopTmuxSession(TmuxSession& session) {
   if (session.running) {
     session.running = false;
-    std::vector<std::string> args = {"tmux", "-f", "/dev/null", "-L", session.socket, "kill-server"};
+    std::vector<std::string> args = {"tmux", "-f",           "/dev/null",
+                                     "-L",   session.socket, "kill-server"};
     RunProcess(args);
   }
   if (!session.socketPath.empty()) {
@@ -174,7 +207,8 @@ bool ScreenContains(const CapturedScreen& screen, const std::string& text) {
   return false;
 }
 
-bool WaitForScreen(TmuxSession& session, const std::function<bool(const CapturedScreen&)>& condition,
+bool WaitForScreen(TmuxSession& session,
+                   const std::function<bool(const CapturedScreen&)>& condition,
                    CapturedScreen* last, int timeoutMs) {
   const long long deadline = MonotonicMs() + timeoutMs;
   for (;;) {
@@ -187,7 +221,8 @@ bool WaitForScreen(TmuxSession& session, const std::function<bool(const Captured
   }
 }
 
-bool WaitForText(TmuxSession& session, const std::string& text, CapturedScreen* last, int timeoutMs) {
+bool WaitForText(TmuxSession& session, const std::string& text, CapturedScreen* last,
+                 int timeoutMs) {
   return WaitForScreen(
       session, [&](const CapturedScreen& screen) { return ScreenContains(screen, text); }, last,
       timeoutMs);
@@ -205,7 +240,8 @@ std::vector<std::string> CaptureJoinedLines(TmuxSession& session) {
 }
 
 void ResizeWindow(TmuxSession& session, int columns, int rows) {
-  Tmux(session, {"resize-window", "-t", "e2e", "-x", std::to_string(columns), "-y", std::to_string(rows)});
+  Tmux(session,
+       {"resize-window", "-t", "e2e", "-x", std::to_string(columns), "-y", std::to_string(rows)});
   session.columns = columns;
   session.rows = rows;
 }
@@ -268,9 +304,11 @@ int ProgramPid(TmuxSession& session, const std::string& programPath) {
     std::vector<std::string> queue = {std::to_string(std::atoi(shell.c_str()))};
     for (std::size_t at = 0; at < queue.size(); ++at) {
       std::error_code error;
-      const std::filesystem::path exe = std::filesystem::read_symlink("/proc/" + queue[at] + "/exe", error);
+      const std::filesystem::path exe =
+          std::filesystem::read_symlink("/proc/" + queue[at] + "/exe", error);
       if (!error && exe == std::filesystem::path(programPath)) return std::atoi(queue[at].c_str());
-      std::istringstream children(ReadWhole("/proc/" + queue[at] + "/task/" + queue[at] + "/children"));
+      std::istringstream children(
+          ReadWhole("/proc/" + queue[at] + "/task/" + queue[at] + "/children"));
       for (std::string child; children >> child;) queue.push_back(child);
     }
     if (MonotonicMs() > deadline) return -1;

@@ -31,9 +31,9 @@ struct TmuxLaunch {
 // One tmux server, its window and the harness's own files (kept apart from
 // the work directory, so the program's directory holds only what it made).
 struct TmuxSession {
-  std::string socket;    // the name given to tmux -L
+  std::string socket;      // the name given to tmux -L
   std::string socketPath;  // its file, which the server leaves behind
-  std::string stateDir;  // wrapper script, exit code, terminal modes
+  std::string stateDir;    // wrapper script, exit code, terminal modes
   int columns = 80;
   int rows = 25;
   bool utf8 = true;
@@ -66,7 +66,8 @@ CapturedScreen CaptureScreen(TmuxSession& session);
 // screen seen is left in *last (for messages). The default limit is generous
 // for a loaded machine; no test relies on timing beyond it.
 inline constexpr int kE2eTimeoutMs = 20000;
-bool WaitForScreen(TmuxSession& session, const std::function<bool(const CapturedScreen&)>& condition,
+bool WaitForScreen(TmuxSession& session,
+                   const std::function<bool(const CapturedScreen&)>& condition,
                    CapturedScreen* last = nullptr, int timeoutMs = kE2eTimeoutMs);
 // Until some row holds the text.
 bool WaitForText(TmuxSession& session, const std::string& text, CapturedScreen* last = nullptr,

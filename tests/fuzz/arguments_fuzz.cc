@@ -12,9 +12,9 @@
 #include <string_view>
 #include <vector>
 
-#include "runtime/command_line.h"
 #include "fuzz/fuzz_support.h"
 #include "fuzz/utf8_model.h"
+#include "runtime/command_line.h"
 #include "screen/cp437.h"
 #if !defined(_WIN32) && !defined(__DJGPP__)
 #include "platform/posix/terminal_facts.h"
@@ -28,8 +28,9 @@ std::string ModelConversion(std::string_view argument) {
     char32_t codePoint = 0;
     const int length = ModelUtf8Length(argument.substr(at), codePoint);
     if (length <= 0) return std::string(argument);
-    const std::optional<std::uint8_t> ch = length == 1 ? std::optional<std::uint8_t>(static_cast<std::uint8_t>(codePoint))
-                                                       : UnicodeToCp437(codePoint);
+    const std::optional<std::uint8_t> ch =
+        length == 1 ? std::optional<std::uint8_t>(static_cast<std::uint8_t>(codePoint))
+                    : UnicodeToCp437(codePoint);
     if (!ch) return std::string(argument);
     converted += static_cast<char>(*ch);
     at += static_cast<std::size_t>(length);

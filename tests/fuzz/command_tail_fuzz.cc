@@ -47,8 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // The name ends at the first blank or tab outside quotes.
   std::size_t nameEnd = 0;
   bool quoted = false;
-  while (nameEnd < line.size() &&
-         (quoted || (line[nameEnd] != L' ' && line[nameEnd] != L'\t'))) {
+  while (nameEnd < line.size() && (quoted || (line[nameEnd] != L' ' && line[nameEnd] != L'\t'))) {
     if (line[nameEnd] == L'"') quoted = !quoted;
     ++nameEnd;
   }

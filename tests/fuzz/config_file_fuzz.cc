@@ -28,13 +28,14 @@ using Image = std::array<std::uint8_t, kRecordSize>;
 // Whether a loaded text is the one the image gives, at every character the
 // image knows (the bytes behind a held text that the file does not reach
 // are whatever the run held there before, which the model does not know).
-bool TextMatches(const ShortText& loaded, const Image& image, const std::array<bool, kRecordSize>& known,
-                 std::size_t text) {
+bool TextMatches(const ShortText& loaded, const Image& image,
+                 const std::array<bool, kRecordSize>& known, std::size_t text) {
   const std::size_t offset = kTexts[text].offset;
   const std::size_t length = std::min<std::size_t>(image[offset], kTexts[text].capacity);
   if (loaded.size() != length) return false;
   for (std::size_t i = 0; i < length; ++i) {
-    if (known[offset + 1 + i] && static_cast<std::uint8_t>(loaded[i]) != image[offset + 1 + i]) return false;
+    if (known[offset + 1 + i] && static_cast<std::uint8_t>(loaded[i]) != image[offset + 1 + i])
+      return false;
   }
   return true;
 }
@@ -83,7 +84,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(TextMatches(config.BbsName, image, known, 0));
     FUZZ_CHECK(TextMatches(config.SysOpName, image, known, 1));
     FUZZ_CHECK(TextMatches(config.ReservedText, image, known, 2));
-    const std::uint32_t value = image[79] | image[80] << 8 | image[81] << 16 | static_cast<std::uint32_t>(image[82]) << 24;
+    const std::uint32_t value =
+        image[79] | image[80] << 8 | image[81] << 16 | static_cast<std::uint32_t>(image[82]) << 24;
     FUZZ_CHECK(static_cast<std::uint32_t>(config.ReservedValue) == value);
     FUZZ_CHECK(ReadFileBytes(kConfigFileName) == file);
   } else {
@@ -95,7 +97,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(!outcome.exitCode.has_value());
     Image saved = image;
     for (const auto& text : kTexts) {
-      saved[text.offset] = static_cast<std::uint8_t>(std::min<std::size_t>(saved[text.offset], text.capacity));
+      saved[text.offset] =
+          static_cast<std::uint8_t>(std::min<std::size_t>(saved[text.offset], text.capacity));
     }
     const std::string written = ReadFileBytes(kConfigFileName);
     FUZZ_CHECK(written.size() == kRecordSize);

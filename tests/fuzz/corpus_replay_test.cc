@@ -20,7 +20,9 @@ TEST(TARV_FUZZ_SUITE, EveryKeptInputRunsClean) {
   for (std::size_t i = 0; i < kKeptCorpusSize; ++i) {
     const KeptInput& kept = kKeptCorpus[i];
     gFuzzInputLabel = kept.name;
-    EXPECT_EQ(LLVMFuzzerTestOneInput(reinterpret_cast<const std::uint8_t*>(kept.bytes), kept.size), 0) << kept.name;
+    EXPECT_EQ(LLVMFuzzerTestOneInput(reinterpret_cast<const std::uint8_t*>(kept.bytes), kept.size),
+              0)
+        << kept.name;
   }
   gFuzzInputLabel.clear();
 }

@@ -82,9 +82,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (std::size_t e = 0; e < entries; ++e) {
     const auto kind = static_cast<EntryKind>(input.Byte() % 4);
     const std::string name = TakeName(input, "aAbB.xX~1", 12);
-    if (name.empty() || name == "." || name == ".." || fs::exists(fs::symlink_status("d/" + name))) continue;
+    if (name.empty() || name == "." || name == ".." || fs::exists(fs::symlink_status("d/" + name)))
+      continue;
     switch (kind) {
-      case EntryKind::kFile: { std::ofstream("d/" + name) << "x"; } break;
+      case EntryKind::kFile: {
+        std::ofstream("d/" + name) << "x";
+      } break;
       case EntryKind::kDirectory: fs::create_directory("d/" + name); break;
       case EntryKind::kLinkToFile: fs::create_symlink("../target.x", "d/" + name); break;
       case EntryKind::kDanglingLink: fs::create_symlink("../none", "d/" + name); break;
@@ -100,7 +103,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string counted = ("d/" + pattern).substr(0, 79).substr(2);
   for (const auto& [name, kind] : made) {
     const bool ordinary = kind == EntryKind::kFile || kind == EntryKind::kLinkToFile;
-    if (ordinary && name[0] != '.' && !counted.empty() && ModelMatches(counted, name)) expected = true;
+    if (ordinary && name[0] != '.' && !counted.empty() && ModelMatches(counted, name))
+      expected = true;
   }
   FUZZ_CHECK(FileExists("d/" + pattern) == expected);
   return 0;

@@ -4,7 +4,7 @@
 #include <cstddef>
 
 struct KeptInput {
-  const char* name;   // the file's name in the corpus
+  const char* name;  // the file's name in the corpus
   const char* bytes;
   std::size_t size;
 };

@@ -18,15 +18,17 @@ namespace {
 // More than the longest sequence the decoder keeps whole, with its marker.
 constexpr std::size_t kMostPending = 72;
 
-std::deque<std::uint8_t> Decode(KeyCharset charset, const std::string& bytes, const std::string& splits) {
+std::deque<std::uint8_t> Decode(KeyCharset charset, const std::string& bytes,
+                                const std::string& splits) {
   KeyDecoder decoder;
   decoder.charset = charset;
   std::size_t at = 0;
   std::size_t split = 0;
   while (at < bytes.size()) {
     // Chunks of 1 to 16 bytes, or all the rest once the splits run out.
-    const std::size_t chunk = split < splits.size() ? 1 + static_cast<std::uint8_t>(splits[split++]) % 16
-                                                    : bytes.size() - at;
+    const std::size_t chunk = split < splits.size()
+                                  ? 1 + static_cast<std::uint8_t>(splits[split++]) % 16
+                                  : bytes.size() - at;
     const std::size_t take = chunk < bytes.size() - at ? chunk : bytes.size() - at;
     FeedKeyBytes(decoder, std::string_view(bytes).substr(at, take));
     at += take;

@@ -43,7 +43,8 @@ std::deque<int> KeysOfWholeInput(std::string_view bytes) {
       if (const std::optional<std::uint8_t> ch = UnicodeToCp437(codePoint)) {
         keys.push_back(*ch);
       } else {
-        for (int i = 0; i < length; ++i) keys.push_back(static_cast<std::uint8_t>(bytes[at + static_cast<std::size_t>(i)]));
+        for (int i = 0; i < length; ++i)
+          keys.push_back(static_cast<std::uint8_t>(bytes[at + static_cast<std::size_t>(i)]));
       }
       at += static_cast<std::size_t>(length);
       continue;

@@ -11,12 +11,12 @@
 #include <string>
 
 #include "console/console.h"
-#include "runtime/binary_file.h"
-#include "runtime/command_line.h"
 #include "fuzz/fuzz_support.h"
 #include "rewrite/prompt_record.h"
 #include "rewrite/record_by_record_test_support.h"
 #include "rewrite/rewrite_pass.h"
+#include "runtime/binary_file.h"
+#include "runtime/command_line.h"
 #include "support/halt_capture.h"
 #include "support/scripted_console.h"
 #include "support/temp_dir.h"
@@ -40,7 +40,8 @@ std::string TakeSymbol(FuzzInput& input) {
   std::string symbol;
   for (std::size_t i = 0; i < length; ++i) {
     const std::uint8_t b = input.Byte();
-    symbol += (b & 1) == 0 ? kAlphabet[(b >> 1) % kAlphabet.size()] : static_cast<char>(b > 32 ? b : '@');
+    symbol +=
+        (b & 1) == 0 ? kAlphabet[(b >> 1) % kAlphabet.size()] : static_cast<char>(b > 32 ? b : '@');
   }
   return symbol;
 }
@@ -62,10 +63,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // One to three blocks, or that and the start of the record past them
     // (what one read takes), give or take up to two records.
     const std::size_t blocks = 1 + shape % 3;
-    const std::size_t edge = blocks * kBinaryBufferSize + ((shape & 4) != 0 ? kPromptRecordSize - 1 : 0);
+    const std::size_t edge =
+        blocks * kBinaryBufferSize + ((shape & 4) != 0 ? kPromptRecordSize - 1 : 0);
     const int low = input.Byte();
     const int high = input.Byte();
-    const int near = (low | high << 8) % (4 * static_cast<int>(kPromptRecordSize) + 1) - 2 * static_cast<int>(kPromptRecordSize);
+    const int near = (low | high << 8) % (4 * static_cast<int>(kPromptRecordSize) + 1) -
+                     2 * static_cast<int>(kPromptRecordSize);
     const auto length = static_cast<std::size_t>(static_cast<long>(edge) + near);
     before = GeneratedRecords(length, symbol1, input.Byte());
     const std::string patch = input.Rest();

@@ -36,7 +36,8 @@ inline int ModelUtf8Length(std::string_view bytes, char32_t& codePoint) {
       // if the value's top bits already allow one.
       const char32_t lowest = value << (6 * (length - i));
       const char32_t highest = lowest | ((char32_t{1} << (6 * (length - i))) - 1);
-      const bool possible = highest >= least && lowest <= 0x10FFFF && !(lowest >= 0xD800 && highest <= 0xDFFF);
+      const bool possible =
+          highest >= least && lowest <= 0x10FFFF && !(lowest >= 0xD800 && highest <= 0xDFFF);
       return possible ? 0 : -1;
     }
     const auto next = static_cast<std::uint8_t>(bytes[static_cast<std::size_t>(i)]);

@@ -10,8 +10,8 @@
 #include <cstring>
 #include <string>
 
-#include "runtime/halt.h"
 #include "platform/run_time_start.h"
+#include "runtime/halt.h"
 
 namespace {
 
@@ -57,7 +57,8 @@ std::string ReadToEnd(int fd) {
   struct rlimit limit;
   if (getrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(121);
   limit.rlim_cur = static_cast<rlim_t>(limitBytes);
-  if (limit.rlim_max != RLIM_INFINITY && limit.rlim_cur > limit.rlim_max) limit.rlim_cur = limit.rlim_max;
+  if (limit.rlim_max != RLIM_INFINITY && limit.rlim_cur > limit.rlim_max)
+    limit.rlim_cur = limit.rlim_max;
   if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(122);
 
   ChildReport report{0, 0};
@@ -117,7 +118,8 @@ HaltOutcome RunWithFileSizeLimit(std::size_t limitBytes, const std::function<voi
   while (waitpid(child, &waitStatus, 0) < 0 && errno == EINTR) {
   }
   ChildReport report{};
-  if (reportBytes.size() != sizeof report || !WIFEXITED(waitStatus) || WEXITSTATUS(waitStatus) != 0) {
+  if (reportBytes.size() != sizeof report || !WIFEXITED(waitStatus) ||
+      WEXITSTATUS(waitStatus) != 0) {
     ADD_FAILURE() << "the child under the file size limit did not finish its report (wait status "
                   << waitStatus << ")";
     return outcome;

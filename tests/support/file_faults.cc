@@ -13,8 +13,9 @@ namespace {
 struct Layer {
   const FileCalls* below = nullptr;
   std::vector<FileFault> faults;
-  std::map<std::pair<FileCallKind, std::string>, int> calls;  // per kind and name, and per kind ("")
-  std::map<int, std::string> names;                           // open descriptors
+  std::map<std::pair<FileCallKind, std::string>, int>
+      calls;                         // per kind and name, and per kind ("")
+  std::map<int, std::string> names;  // open descriptors
   int given = 0;
   struct Shrink {
     std::string file;
@@ -103,7 +104,8 @@ int Read(int fd, void* data, std::size_t count, std::size_t& got) {
   const std::string name = NameOf(fd);
   if (const int err = Answer(FileCallKind::kRead, name)) return err;
   for (const Layer::Shrink& shrink : gLayer->shrinks) {
-    if (!name.empty() && shrink.file == name && gLayer->calls[{FileCallKind::kRead, name}] == shrink.nth) {
+    if (!name.empty() && shrink.file == name &&
+        gLayer->calls[{FileCallKind::kRead, name}] == shrink.nth) {
       // A cut may move the descriptor's position (DOS and Windows cut at
       // the position): it goes back to where the reads left it, as another
       // program's cut would leave it. The seek to the start first empties
@@ -184,12 +186,14 @@ int MatchModeAndOwner(int fd, const std::string& name, const std::string& model)
   return Below().MatchModeAndOwner(fd, name, model);
 }
 
-int MatchModeAndOwnerOf(int fd, const std::string& name, int modelFd, const std::string& modelName) {
+int MatchModeAndOwnerOf(int fd, const std::string& name, int modelFd,
+                        const std::string& modelName) {
   if (const int err = Answer(FileCallKind::kModes, name)) return err;
   return Below().MatchModeAndOwnerOf(fd, name, modelFd, modelName);
 }
 
-int Replace(int fd, const std::string& temporary, const std::string& target, const std::string& oldSpelling) {
+int Replace(int fd, const std::string& temporary, const std::string& target,
+            const std::string& oldSpelling) {
   if (const int err = Answer(FileCallKind::kReplace, temporary)) return err;
   return Below().Replace(fd, temporary, target, oldSpelling);
 }
@@ -208,7 +212,9 @@ void ReleaseDirectory() { Below().ReleaseDirectory(); }
 
 std::int64_t OffsetAtStop(int fd) { return Below().OffsetAtStop(fd); }
 
-bool WriteAtStop(int fd, const void* data, std::size_t count) { return Below().WriteAtStop(fd, data, count); }
+bool WriteAtStop(int fd, const void* data, std::size_t count) {
+  return Below().WriteAtStop(fd, data, count);
+}
 
 bool IdentityOf(int fd, FileIdentity& identity) { return Below().IdentityOf(fd, identity); }
 

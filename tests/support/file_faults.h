@@ -44,9 +44,9 @@ const char* FileCallKindName(FileCallKind kind);
 
 struct FileFault {
   FileCallKind kind;
-  int nth = 1;        // the nth call of that kind (on that file) fails, counting from 1
-  int error = 0;      // the DOS number it gives
-  std::string file;   // only calls on this name count (as the run time resolved it); empty: any
+  int nth = 1;       // the nth call of that kind (on that file) fails, counting from 1
+  int error = 0;     // the DOS number it gives
+  std::string file;  // only calls on this name count (as the run time resolved it); empty: any
   std::size_t bytesTaken = 0;  // a failing write stores this many bytes first
   bool fromThenOn = false;     // every later call of that kind fails too
 };

@@ -159,9 +159,13 @@ int CreateFresh(const std::string& path, OpenedFile& opened) {
   return 0;
 }
 
-int OwnFilePath(const std::string& path, std::string& target) { return Below().OwnFilePath(path, target); }
+int OwnFilePath(const std::string& path, std::string& target) {
+  return Below().OwnFilePath(path, target);
+}
 
-int Read(int fd, void* data, std::size_t count, std::size_t& got) { return Below().Read(fd, data, count, got); }
+int Read(int fd, void* data, std::size_t count, std::size_t& got) {
+  return Below().Read(fd, data, count, got);
+}
 
 void Wrote(int fd, std::int64_t at, const void* data, std::size_t count) {
   auto it = gRecording->open.find(fd);
@@ -172,7 +176,8 @@ void Wrote(int fd, std::int64_t at, const void* data, std::size_t count) {
   bytes.replace(offset, count, static_cast<const char*>(data), count);
   const std::string written(static_cast<const char*>(data), count);
   Model().files[it->second.file].unsynced.push_back(Unsynced{offset, written});
-  Note("write " + std::to_string(count) + " bytes to " + it->second.name + " at " + std::to_string(offset));
+  Note("write " + std::to_string(count) + " bytes to " + it->second.name + " at " +
+       std::to_string(offset));
 }
 
 int Write(int fd, const void* data, std::size_t count, std::size_t& done) {
@@ -195,7 +200,8 @@ int Cut(int fd, std::int64_t size) {
   auto it = gRecording->open.find(fd);
   if (err == 0 && it != gRecording->open.end()) {
     Model().files[it->second.file].current.resize(static_cast<std::size_t>(size), '\0');
-    Model().files[it->second.file].unsynced.push_back(Unsynced{static_cast<std::size_t>(size), std::string(), true});
+    Model().files[it->second.file].unsynced.push_back(
+        Unsynced{static_cast<std::size_t>(size), std::string(), true});
     Note("cut " + it->second.name + " at " + std::to_string(size));
   }
   return err;
@@ -212,7 +218,8 @@ int Reserve(int fd, std::int64_t size) {
     std::string& bytes = Model().files[it->second.file].current;
     if (static_cast<std::size_t>(now) > bytes.size()) {
       bytes.resize(static_cast<std::size_t>(now), '\0');
-      Model().files[it->second.file].unsynced.push_back(Unsynced{static_cast<std::size_t>(now), std::string(), true});
+      Model().files[it->second.file].unsynced.push_back(
+          Unsynced{static_cast<std::size_t>(now), std::string(), true});
       Note("reserve " + it->second.name + " to " + std::to_string(now));
     }
   }
@@ -250,14 +257,16 @@ int MatchModeAndOwner(int fd, const std::string& name, const std::string& model)
   return Below().MatchModeAndOwner(fd, name, model);
 }
 
-int MatchModeAndOwnerOf(int fd, const std::string& name, int modelFd, const std::string& modelName) {
+int MatchModeAndOwnerOf(int fd, const std::string& name, int modelFd,
+                        const std::string& modelName) {
   return Below().MatchModeAndOwnerOf(fd, name, modelFd, modelName);
 }
 
 // The replacement as the system layer took it: each rename and directory
 // sync it reports, in its order; the removal of an old spelling, seen on the
 // disk afterwards, comes after the first directory sync.
-int Replace(int fd, const std::string& temporary, const std::string& target, const std::string& oldSpelling) {
+int Replace(int fd, const std::string& temporary, const std::string& target,
+            const std::string& oldSpelling) {
   gRecording->seen.clear();
   const int err = Below().Replace(fd, temporary, target, oldSpelling);
   std::vector<SeenStep> seen;
@@ -296,7 +305,9 @@ bool SearchFindsFile(std::string_view name) { return Below().FileExists(name); }
 
 std::string NameOnDisk(const std::string& typed) { return Below().ResolveFileName(typed); }
 
-int ClaimDirectory(const std::string& path, int waitMs) { return Below().ClaimDirectory(path, waitMs); }
+int ClaimDirectory(const std::string& path, int waitMs) {
+  return Below().ClaimDirectory(path, waitMs);
+}
 
 int RequireDirectoryClaim() { return Below().RequireDirectoryClaim(); }
 
@@ -349,7 +360,8 @@ constexpr FileCalls kRecordingCalls{
     .RemoveIfStillThereAtStop = RemoveIfStillThereAtStop,
 };
 
-DirectoryImage Image(const DiskModel& model, const std::map<std::string, std::size_t>& entries, bool current) {
+DirectoryImage Image(const DiskModel& model, const std::map<std::string, std::size_t>& entries,
+                     bool current) {
   DirectoryImage image;
   for (const auto& [name, file] : entries) {
     image[name] = current ? model.files[file].current : model.files[file].durable;
@@ -397,7 +409,8 @@ std::vector<RebootedDirectory> PowerLossRecorder::AfterCut(std::size_t n) const 
   std::vector<RebootedDirectory> ways;
   ways.push_back({"entries and data as last synced", Image(model, model.durableEntries, false)});
   ways.push_back({"entries as last made, data as last synced", Image(model, model.entries, false)});
-  ways.push_back({"entries as last synced, every write on the disk", Image(model, model.durableEntries, true)});
+  ways.push_back({"entries as last synced, every write on the disk",
+                  Image(model, model.durableEntries, true)});
   // One file at a time torn: its new data on the disk up to a block
   // boundary, its old data beyond; under the entries as last synced and as
   // last made.
@@ -435,18 +448,22 @@ std::vector<RebootedDirectory> PowerLossRecorder::AfterCut(std::size_t n) const 
           bytes.resize(change.offset, '\0');
           continue;
         }
-        if (bytes.size() < change.offset + change.bytes.size()) bytes.resize(change.offset + change.bytes.size(), '\0');
+        if (bytes.size() < change.offset + change.bytes.size())
+          bytes.resize(change.offset + change.bytes.size(), '\0');
         bytes.replace(change.offset, change.bytes.size(), change.bytes);
       }
       image[name] = bytes;
     }
     if (any) {
       ways.push_back({"a random subset of the unsynced writes on the disk (TARV_POWER_LOSS_SEED=" +
-                          std::to_string(SeedOfRun()) + ", subset " + std::to_string(subset + 1) + ")",
+                          std::to_string(SeedOfRun()) + ", subset " + std::to_string(subset + 1) +
+                          ")",
                       image});
     }
   }
   return ways;
 }
 
-DirectoryImage PowerLossRecorder::AsLeft() const { return Image(gRecording->model, gRecording->model.entries, true); }
+DirectoryImage PowerLossRecorder::AsLeft() const {
+  return Image(gRecording->model, gRecording->model.entries, true);
+}

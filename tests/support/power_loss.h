@@ -4,12 +4,11 @@
 // rename, removal and directory sync is an event. The layer keeps, for each
 // file, what is on the disk for sure (what its last sync made durable) and
 // what the run has written since, and for the directory the entries its last
-// sync made durable and those made since. A cut after an event drops what was not yet durable, as ext4 or NTFS
-// may leave it after a reboot: unsynced data lost, torn at a 4 KiB or
-// 64 KiB boundary, or a random subset of it kept (seeded; the seed is in
-// the description of the way, and TARV_POWER_LOSS_SEED gives it again), an
-// unsynced create, rename or removal undone. Syncs, renames and directory
-// syncs count only as the system layer reports taking them
+// sync made durable and those made since. A cut after an event drops what was not yet durable, as
+// ext4 or NTFS may leave it after a reboot: unsynced data lost, torn at a 4 KiB or 64 KiB boundary,
+// or a random subset of it kept (seeded; the seed is in the description of the way, and
+// TARV_POWER_LOSS_SEED gives it again), an unsynced create, rename or removal undone. Syncs,
+// renames and directory syncs count only as the system layer reports taking them
 // (platform/disk_steps.h): a call that returns 0 without the system's sync
 // makes nothing durable.
 #pragma once

@@ -16,7 +16,10 @@ class ScriptedConsoleDevice : public ScreenDevice {
   void AddKeys(const std::string& bytes) { keys_ += bytes; }
   // Makes the next read time out once (a pause in typing), so a lone Escape
   // can be told from a sequence.
-  void AddPause() { keys_ += '\xff'; pauses_.push_back(keys_.size() - 1); }
+  void AddPause() {
+    keys_ += '\xff';
+    pauses_.push_back(keys_.size() - 1);
+  }
 
   void Glyph(std::uint8_t, std::uint8_t) override {}
   void Control(std::uint8_t) override {}
@@ -41,8 +44,8 @@ class ScriptedConsoleDevice : public ScreenDevice {
   }
 
   std::uint64_t now = 0;
-  std::vector<int> waits;   // every timed wait, in order
-  std::vector<int> tones;   // frequencies of tone on, 0 for tone off
+  std::vector<int> waits;  // every timed wait, in order
+  std::vector<int> tones;  // frequencies of tone on, 0 for tone off
   int beeps = 0, clears = 0, flushes = 0, finishes = 0, discards = 0;
 
  private:

@@ -68,7 +68,8 @@ void BiosDiscardKeys() {
 }
 
 int WaitForBiosKey(int timeoutMs, unsigned& breaksSeen) {
-  const std::uint64_t deadline = timeoutMs >= 0 ? MonotonicMs() + static_cast<std::uint64_t>(timeoutMs) : 0;
+  const std::uint64_t deadline =
+      timeoutMs >= 0 ? MonotonicMs() + static_cast<std::uint64_t>(timeoutMs) : 0;
   for (;;) {
     const unsigned breaks = BreakSignalCount();
     if (breaks != breaksSeen) {
@@ -138,9 +139,11 @@ void BiosBell() {
 std::uint32_t BiosTicks() { return _farpeekl(_dos_ds, 0x46C); }
 
 void PutScreenCells(int offset, const std::uint16_t* cells, int count) {
-  dosmemput(cells, static_cast<std::size_t>(count) * 2, kVideoMemory + static_cast<unsigned long>(offset) * 2);
+  dosmemput(cells, static_cast<std::size_t>(count) * 2,
+            kVideoMemory + static_cast<unsigned long>(offset) * 2);
 }
 
 void GetScreenCells(int offset, std::uint16_t* cells, int count) {
-  dosmemget(kVideoMemory + static_cast<unsigned long>(offset) * 2, static_cast<std::size_t>(count) * 2, cells);
+  dosmemget(kVideoMemory + static_cast<unsigned long>(offset) * 2,
+            static_cast<std::size_t>(count) * 2, cells);
 }

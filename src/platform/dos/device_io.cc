@@ -90,7 +90,8 @@ void SleepWholeMs(int milliseconds) {
   while (MonotonicTicks() < end) __dpmi_yield();
 }
 
-int ReadKeyBytes(int fd, unsigned char* buffer, std::size_t size, int timeoutMs, unsigned& breaksSeen) {
+int ReadKeyBytes(int fd, unsigned char* buffer, std::size_t size, int timeoutMs,
+                 unsigned& breaksSeen) {
   if (size == 0) return kReadTimeout;
   if (!IsConsoleInput(fd)) {
     const unsigned breaks = BreakSignalCount();
@@ -120,7 +121,8 @@ int ReadKeyBytes(int fd, unsigned char* buffer, std::size_t size, int timeoutMs,
 // serial line named as standard input (CTTY) is a terminal.
 bool IsTerminalInput(int fd) {
   unsigned information = 0;
-  return DosDeviceInformation(fd, information) == 0 && (information & kDosDeviceIsCharacterDevice) != 0 &&
+  return DosDeviceInformation(fd, information) == 0 &&
+         (information & kDosDeviceIsCharacterDevice) != 0 &&
          (information & kDosDeviceIsConsoleInput) == 0 && (information & 0x04) == 0;  // not NUL
 }
 

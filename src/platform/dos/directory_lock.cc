@@ -57,7 +57,8 @@ int DosClaimDirectory(const std::string& path, int waitMs) {
     gClaimedDirectory = directory;
     return 0;
   }
-  const std::uint64_t deadline = MonotonicMs() + static_cast<std::uint64_t>(waitMs > 0 ? waitMs : 0);
+  const std::uint64_t deadline =
+      MonotonicMs() + static_cast<std::uint64_t>(waitMs > 0 ? waitMs : 0);
   for (;;) {
     int handle = -1;
     const int err = OpenLock(DirectoryPrefix(path) + kLockName, handle);

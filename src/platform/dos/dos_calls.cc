@@ -23,8 +23,8 @@ static_assert(sizeof(_find_t) <= sizeof(DosSearch::area), "the search record fit
 //   mov byte cs:[12h], 1 ; noted
 //   mov al, 3            ; fail the call
 //   iret
-constexpr unsigned char kHandlerCode[] = {0x2E, 0x89, 0x3E, 0x10, 0x00, 0x2E, 0xC6, 0x06,
-                                          0x12, 0x00, 0x01, 0xB0, 0x03, 0xCF};
+constexpr unsigned char kHandlerCode[] = {0x2E, 0x89, 0x3E, 0x10, 0x00, 0x2E, 0xC6,
+                                          0x06, 0x12, 0x00, 0x01, 0xB0, 0x03, 0xCF};
 constexpr unsigned kHandlerCodeAt = 0x10;
 constexpr unsigned kHandlerNotedAt = 0x12;
 // The handler's segment (0: none installed).
@@ -204,7 +204,8 @@ void TakeFound(const _find_t& entry, DosFoundEntry& found) {
 
 }  // namespace
 
-int DosFindFirst(const std::string& pattern, unsigned attributes, DosSearch& search, DosFoundEntry& found) {
+int DosFindFirst(const std::string& pattern, unsigned attributes, DosSearch& search,
+                 DosFoundEntry& found) {
   if (pattern.find('\0') != std::string::npos) return kErrorFileNotFound;
   auto* entry = reinterpret_cast<_find_t*>(search.area);
   if (const int err = Result(_dos_findfirst(pattern.c_str(), attributes, entry))) return err;

@@ -65,7 +65,8 @@ struct DosFoundEntry {
 struct DosSearch {
   alignas(4) unsigned char area[288] = {};  // the C library's record of the search
 };
-int DosFindFirst(const std::string& pattern, unsigned attributes, DosSearch& search, DosFoundEntry& found);
+int DosFindFirst(const std::string& pattern, unsigned attributes, DosSearch& search,
+                 DosFoundEntry& found);
 int DosFindNext(DosSearch& search, DosFoundEntry& found);
 
 // Puts the program's critical-error handler in place (int 24h): it fails the

@@ -6,10 +6,12 @@
 #include <string_view>
 
 int DosMatchModeAndOwner(int fd, const std::string& name, const std::string& model);
-int DosMatchModeAndOwnerOf(int fd, const std::string& name, int modelFd, const std::string& modelName);
+int DosMatchModeAndOwnerOf(int fd, const std::string& name, int modelFd,
+                           const std::string& modelName);
 // The marks noted for fd are dropped (its file is closed).
 void ForgetMarks(int fd);
-int DosReplace(int fd, const std::string& temporary, const std::string& target, const std::string& oldSpelling);
+int DosReplace(int fd, const std::string& temporary, const std::string& target,
+               const std::string& oldSpelling);
 int DosClaimDirectory(const std::string& path, int waitMs);
 int DosRequireDirectoryClaim();
 void DosReleaseDirectory();

@@ -29,13 +29,27 @@ TEST(DosErrorNumber, MapsDosAndCriticalErrorsToTheProgramsNumbers) {
     int criticalCode;
     int expected;
   } cases[] = {
-      {2, kNoCriticalError, 2},    {3, kNoCriticalError, 3},     {4, kNoCriticalError, 4},
-      {5, kNoCriticalError, 5},    {6, kNoCriticalError, 6},     {15, kNoCriticalError, 15},
-      {18, kNoCriticalError, 18},  {32, kNoCriticalError, 5},    {33, kNoCriticalError, 5},
-      {80, kNoCriticalError, 5},   {39, kNoCriticalError, 101},  {19, kNoCriticalError, 150},
-      {21, kNoCriticalError, 152}, {31, kNoCriticalError, 162},  {83, 0, 150},
-      {83, 2, 152},                {83, 12, 162},                {83, kNoCriticalError, 162},
-      {83, 40, 162},               {5, 2, 152},                  {99, kNoCriticalError, 162},
+      {2, kNoCriticalError, 2},
+      {3, kNoCriticalError, 3},
+      {4, kNoCriticalError, 4},
+      {5, kNoCriticalError, 5},
+      {6, kNoCriticalError, 6},
+      {15, kNoCriticalError, 15},
+      {18, kNoCriticalError, 18},
+      {32, kNoCriticalError, 5},
+      {33, kNoCriticalError, 5},
+      {80, kNoCriticalError, 5},
+      {39, kNoCriticalError, 101},
+      {19, kNoCriticalError, 150},
+      {21, kNoCriticalError, 152},
+      {31, kNoCriticalError, 162},
+      {83, 0, 150},
+      {83, 2, 152},
+      {83, 12, 162},
+      {83, kNoCriticalError, 162},
+      {83, 40, 162},
+      {5, 2, 152},
+      {99, kNoCriticalError, 162},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(DosErrorNumber(c.dosError, c.criticalCode), c.expected)
@@ -63,7 +77,8 @@ TEST(CriticalErrorHandler, FailsTheCallAndNotesTheDevicesCode) {
 
 std::string Tail(const std::string& bytes) {
   unsigned char area[128] = {};
-  for (std::size_t i = 0; i < bytes.size() && i < sizeof area; ++i) area[i] = static_cast<unsigned char>(bytes[i]);
+  for (std::size_t i = 0; i < bytes.size() && i < sizeof area; ++i)
+    area[i] = static_cast<unsigned char>(bytes[i]);
   return CommandTailText(area, sizeof area);
 }
 
@@ -86,10 +101,18 @@ TEST(PcKeyFromBiosWord, GivesCharactersAndScanCodes) {
     std::uint16_t word;
     int key;
   } cases[] = {
-      {0x1E61, 'a'},                  {0x1C0D, 13},                   {0x011B, 27},
-      {0x0E08, 8},                    {0x2E03, 3},                    {0x0000, 3},  // Ctrl-Break
-      {0x3B00, kScanCodeKey + 0x3B},  {0x48E0, kScanCodeKey + 0x48},  {0x4800, kScanCodeKey + 0x48},
-      {0x8500, kScanCodeKey + 0x85},  {0x00E0, 0xE0},                 {0x0082, 0x82},  // Alt+digits
+      {0x1E61, 'a'},
+      {0x1C0D, 13},
+      {0x011B, 27},
+      {0x0E08, 8},
+      {0x2E03, 3},
+      {0x0000, 3},  // Ctrl-Break
+      {0x3B00, kScanCodeKey + 0x3B},
+      {0x48E0, kScanCodeKey + 0x48},
+      {0x4800, kScanCodeKey + 0x48},
+      {0x8500, kScanCodeKey + 0x85},
+      {0x00E0, 0xE0},
+      {0x0082, 0x82},  // Alt+digits
   };
   for (const auto& c : cases) EXPECT_EQ(PcKeyFromBiosWord(c.word), c.key) << std::hex << c.word;
 }

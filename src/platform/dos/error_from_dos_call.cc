@@ -4,7 +4,7 @@
 
 namespace {
 
-constexpr int kDosWriteProtect = 19;   // the first of the device errors
+constexpr int kDosWriteProtect = 19;    // the first of the device errors
 constexpr int kDosGeneralFailure = 31;  // the last
 constexpr int kDosSharingViolation = 32;
 constexpr int kDosLockViolation = 33;
@@ -32,11 +32,8 @@ int DosErrorNumber(int dosError, int criticalCode) {
     case kDosLockViolation:
     case kDosSharingBufferExceeded:
     case kDosNetworkAccessDenied:
-    case kDosFileExists:
-      return kErrorAccessDenied;
-    case kDosDiskFull:
-      return kErrorDiskWrite;
-    default:
-      return kErrorHardwareFailure;
+    case kDosFileExists: return kErrorAccessDenied;
+    case kDosDiskFull: return kErrorDiskWrite;
+    default: return kErrorHardwareFailure;
   }
 }

@@ -25,7 +25,9 @@ void MarkAppend(int fd, bool append) {
   if (fd >= 0 && fd < kAppendSlots) gAppends[static_cast<std::size_t>(fd)].store(append);
 }
 
-bool Appends(int fd) { return fd >= 0 && fd < kAppendSlots && gAppends[static_cast<std::size_t>(fd)].load(); }
+bool Appends(int fd) {
+  return fd >= 0 && fd < kAppendSlots && gAppends[static_cast<std::size_t>(fd)].load();
+}
 
 // What stands at a name: nothing (false), or its attributes.
 int LookAt(const std::string& path, bool& exists, unsigned& attributes) {
@@ -55,7 +57,8 @@ int SizeOf(int fd, std::int64_t& size) {
 // opens by name in any directory) is no file.
 int AcceptOpened(int fd, OpenedFile& opened) {
   unsigned information = 0;
-  if (DosDeviceInformation(fd, information) != 0 || (information & kDosDeviceIsCharacterDevice) != 0) {
+  if (DosDeviceInformation(fd, information) != 0 ||
+      (information & kDosDeviceIsCharacterDevice) != 0) {
     DosClose(fd);
     return kErrorAccessDenied;
   }
@@ -114,7 +117,8 @@ int OpenOwn(const std::string& path, OwnFileUse use, OpenedFile& opened) {
   if (use == OwnFileUse::kRewrite && HasHiddenOrSystemMark(path)) return kErrorAccessDenied;
   // A file only ever added to (the log) is shared with other runs that add
   // to it, each write going to its end.
-  const unsigned mode = use == OwnFileUse::kReadWrite ? kDosReadWrite | kDosDenyWrite : kDosReadWrite;
+  const unsigned mode =
+      use == OwnFileUse::kReadWrite ? kDosReadWrite | kDosDenyWrite : kDosReadWrite;
   int fd = -1;
   int err = DosOpen(path, mode, fd);
   if (err == kErrorFileNotFound && use == OwnFileUse::kRewrite) {

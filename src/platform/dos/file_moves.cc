@@ -61,7 +61,8 @@ int DosMatchModeAndOwnerOf(int fd, const std::string&, int modelFd, const std::s
 }
 
 // DOS ignores letter case, so the old spelling is the target itself.
-int DosReplace(int fd, const std::string& temporary, const std::string& target, const std::string&) {
+int DosReplace(int fd, const std::string& temporary, const std::string& target,
+               const std::string&) {
   if (!InRange(fd)) return kErrorFileNotOpen;
   const unsigned marks = gMarks[static_cast<std::size_t>(fd)];
   gMarks[static_cast<std::size_t>(fd)] = 0;

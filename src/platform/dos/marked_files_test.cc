@@ -54,8 +54,9 @@ bool Mark(const char* name, unsigned marks) {
       sector[entry + 11] = static_cast<unsigned char>(sector[entry + 11] | marks);
       if (!FloppySector(lba, true, sector)) return false;
       unsigned attributes = 0;
-      return DosGetAttributes("A:\\" + std::string(name, 8).substr(0, std::string(name, 8).find(' ')) + "." +
-                                  std::string(name + 8, 3),
+      return DosGetAttributes("A:\\" +
+                                  std::string(name, 8).substr(0, std::string(name, 8).find(' ')) +
+                                  "." + std::string(name + 8, 3),
                               attributes) == 0 &&
              (attributes & marks) == marks;
     }
@@ -75,7 +76,8 @@ class MarkedFiles : public testing::Test {
  protected:
   void SetUp() override {
     std::error_code error;
-    if (!std::filesystem::is_directory("A:/", error)) GTEST_SKIP() << "no floppy image in A: (cmake/dosbox-run -f)";
+    if (!std::filesystem::is_directory("A:/", error))
+      GTEST_SKIP() << "no floppy image in A: (cmake/dosbox-run -f)";
     saved_ = std::filesystem::current_path();
     std::filesystem::current_path("A:/");
     RemoveFiles();
@@ -120,7 +122,9 @@ TEST_F(MarkedFiles, AreNotTakenAnewAsTheProgramsOwn) {
     std::string target;
     EXPECT_EQ(SystemFileCalls().OwnFilePath("TARV.CFG", target), kErrorAccessDenied) << m.what;
     OpenedFile opened;
-    EXPECT_EQ(SystemFileCalls().OpenOwn("TARV.CFG", OwnFileUse::kRewrite, opened), kErrorAccessDenied) << m.what;
+    EXPECT_EQ(SystemFileCalls().OpenOwn("TARV.CFG", OwnFileUse::kRewrite, opened),
+              kErrorAccessDenied)
+        << m.what;
     DosSetAttributes("TARV.CFG", 0);
     EXPECT_EQ(ReadFileBytes("TARV.CFG"), "the SysOp's settings") << m.what;
   }

@@ -61,8 +61,8 @@ TEST_F(BiosWaitBusy, WaitIsNeverShorterThanAsked) {
     SleepWholeMs(c.ms);
     const uclock_t took = uclock() - start;
     EXPECT_GE(took * 1000, static_cast<uclock_t>(c.ms) * UCLOCKS_PER_SEC)
-        << c.ms << " ms asked " << c.intoTick << " ms into a tick, " << took * 1000 / UCLOCKS_PER_SEC
-        << " ms waited";
+        << c.ms << " ms asked " << c.intoTick << " ms into a tick, "
+        << took * 1000 / UCLOCKS_PER_SEC << " ms waited";
   }
 }
 

@@ -84,14 +84,9 @@ void DosVideoDevice::Control(std::uint8_t code) {
     case 8:
       if (column_ > 0) column_ = std::min(column_, kScreenColumns) - 1;
       break;
-    case 10:
-      LineFeed();
-      break;
-    case 13:
-      column_ = 0;
-      break;
-    default:
-      break;
+    case 10: LineFeed(); break;
+    case 13: column_ = 0; break;
+    default: break;
   }
   PlaceCursor(std::min(column_, kScreenColumns - 1), row_);
 }
@@ -127,7 +122,8 @@ void DosVideoDevice::Flush(const ScreenModel& screen) {
     shownVersion_ = screen.version;
     shownValid_ = true;
   }
-  PlaceCursor(std::clamp(screen.column, 1, kScreenColumns) - 1, std::clamp(screen.row, 1, kScreenRows) - 1);
+  PlaceCursor(std::clamp(screen.column, 1, kScreenColumns) - 1,
+              std::clamp(screen.row, 1, kScreenRows) - 1);
 }
 
 void DosVideoDevice::Finish(const ScreenModel& screen) {

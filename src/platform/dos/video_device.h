@@ -50,18 +50,18 @@ class DosVideoDevice : public ScreenDevice {
   int ReadPipedKey(int timeoutMs);
 
   bool finished_ = false;
-  bool fullScreen_ = false;      // from the first clear on, the model is shown
+  bool fullScreen_ = false;  // from the first clear on, the model is shown
   std::uint64_t shownVersion_ = 0;
   bool shownValid_ = false;
-  int column_ = 0;               // the stream's cursor, from 0
+  int column_ = 0;  // the stream's cursor, from 0
   int row_ = 0;
-  int cursorColumn_ = -1;        // where the BIOS cursor was put last
+  int cursorColumn_ = -1;  // where the BIOS cursor was put last
   int cursorRow_ = -1;
   std::uint8_t streamAttribute_ = 0x07;  // of the last glyph: a scrolled-in row takes it
   std::uint8_t startAttribute_ = 0x07;
   bool tone_ = false;
 
-  bool keysFromInput_ = false;   // standard input is redirected
+  bool keysFromInput_ = false;  // standard input is redirected
   bool inputEnded_ = false;
   unsigned breaksSeen_ = 0;
   PipedKeys piped_;

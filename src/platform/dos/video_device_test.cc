@@ -61,7 +61,9 @@ TEST(DosVideoDevice, WritesTheStreamAtTheCursorAndScrollsAtTheBottom) {
   ScreenModel screen;
   device.Flush(screen);
   const auto shown = ShownCells();
-  const auto at = [&](int column, int row) { return shown[static_cast<std::size_t>(row * kScreenColumns + column)]; };
+  const auto at = [&](int column, int row) {
+    return shown[static_cast<std::size_t>(row * kScreenColumns + column)];
+  };
   EXPECT_EQ(at(78, 22), 0x1E00 | 'x');
   EXPECT_EQ(at(79, 22), 0x1E00 | 'y');
   EXPECT_EQ(at(0, 23), 0x2F00 | 'z');

@@ -10,8 +10,8 @@
 
 #include <algorithm>
 
-#include "platform/screen_device.h"
 #include "platform/device_signals.h"
+#include "platform/screen_device.h"
 
 namespace {
 
@@ -80,7 +80,8 @@ int ReadKeyBytes(int fd, unsigned char* buffer, std::size_t size, int timeoutMs,
     int wait = kWakeMs;
     if (timeoutMs >= 0) {
       std::uint64_t now = MonotonicMs();
-      wait = now >= deadline ? 0 : static_cast<int>(std::min<std::uint64_t>(deadline - now, kWakeMs));
+      wait =
+          now >= deadline ? 0 : static_cast<int>(std::min<std::uint64_t>(deadline - now, kWakeMs));
     }
     pollfd ready{fd, POLLIN, 0};
     int count = poll(&ready, 1, wait);

@@ -15,8 +15,8 @@ namespace {
 // break key), SIGKILL (cannot be caught), and SIGPIPE and SIGXFSZ (ignored,
 // so the write fails instead). The real-time signals are added at install.
 constexpr int kEndingSignals[] = {
-    SIGTERM, SIGHUP,  SIGQUIT, SIGABRT, SIGSEGV,   SIGBUS,  SIGFPE,  SIGILL,
-    SIGTRAP, SIGSYS,  SIGUSR1, SIGUSR2, SIGALRM,   SIGVTALRM, SIGPROF, SIGXCPU,
+    SIGTERM,   SIGHUP, SIGQUIT, SIGABRT, SIGSEGV, SIGBUS,    SIGFPE,  SIGILL,
+    SIGTRAP,   SIGSYS, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU,
 #ifdef SIGIO
     SIGIO,
 #endif
@@ -52,7 +52,8 @@ bool RaisedByFault(int signal, const siginfo_t* info) {
 void OnEnding(int signal, siginfo_t* info, void*) {
   RunEndingHook();
   RestoreTerminalAfterSignal();
-  if (signal > 0 && signal < kSignalSlots) sigaction(signal, &gPrevious[static_cast<std::size_t>(signal)], nullptr);
+  if (signal > 0 && signal < kSignalSlots)
+    sigaction(signal, &gPrevious[static_cast<std::size_t>(signal)], nullptr);
   if (!RaisedByFault(signal, info)) raise(signal);
 }
 
@@ -63,10 +64,10 @@ void OnEnding(int signal, siginfo_t* info, void*) {
 void OnStop(int signal) {
   const int savedErrno = errno;
   ReleaseTerminalForStop();
-  struct sigaction stop{};
+  struct sigaction stop {};
   stop.sa_handler = SIG_DFL;
   sigemptyset(&stop.sa_mask);
-  struct sigaction mine{};
+  struct sigaction mine {};
   sigaction(signal, &stop, &mine);
   sigset_t only;
   sigemptyset(&only);
@@ -89,7 +90,7 @@ void OnContinue(int) {
 }
 
 void Install(int signal, void (*handler)(int)) {
-  struct sigaction action{};
+  struct sigaction action {};
   action.sa_handler = handler;
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_RESTART;
@@ -98,7 +99,7 @@ void Install(int signal, void (*handler)(int)) {
 
 // A signal the parent chose to ignore (nohup) stays ignored.
 bool IgnoredByParent(int signal) {
-  struct sigaction previous{};
+  struct sigaction previous {};
   sigaction(signal, nullptr, &previous);
   return previous.sa_handler == SIG_IGN && (previous.sa_flags & SA_SIGINFO) == 0;
 }
@@ -106,7 +107,7 @@ bool IgnoredByParent(int signal) {
 void InstallEnding(int signal) {
   if (signal <= 0 || signal >= kSignalSlots || IgnoredByParent(signal)) return;
   sigaction(signal, nullptr, &gPrevious[static_cast<std::size_t>(signal)]);
-  struct sigaction action{};
+  struct sigaction action {};
   action.sa_sigaction = OnEnding;
   sigfillset(&action.sa_mask);
   action.sa_flags = SA_SIGINFO | SA_RESETHAND;
@@ -115,7 +116,7 @@ void InstallEnding(int signal) {
 
 void InstallStop(int signal) {
   if (IgnoredByParent(signal)) return;
-  struct sigaction action{};
+  struct sigaction action {};
   action.sa_handler = OnStop;
   // Nothing else may touch the terminal while it is being given back.
   sigfillset(&action.sa_mask);

@@ -68,9 +68,13 @@ void PauseMs(long milliseconds) {
   }
 }
 
-bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+bool SameFile(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
 
-bool KeepsNoModes(int err) { return err == ENOSYS || err == EOPNOTSUPP || err == ENOTSUP || err == EPERM; }
+bool KeepsNoModes(int err) {
+  return err == ENOSYS || err == EOPNOTSUPP || err == ENOTSUP || err == EPERM;
+}
 
 // Opens the regular file found at the name without opening anything else
 // there even for a moment (O_PATH reaches no driver and no FIFO), or -1;
@@ -130,12 +134,14 @@ int OpenLockFile(int directory, const std::string& path, int& fd) {
       if (unsafe) return kErrorAccessDenied;
       // Unlinking a link, a FIFO or a file of someone else's removes only
       // the name: nothing it leads to is opened or changed.
-      if (unlinkat(directory, kLockName, 0) != 0 && errno != ENOENT) return DosErrorOfPath(errno, path);
+      if (unlinkat(directory, kLockName, 0) != 0 && errno != ENOENT)
+        return DosErrorOfPath(errno, path);
     } else if (errno != ENOENT) {
       return DosErrorOfPath(errno, path);
     }
     do {
-      fd = openat(directory, kLockName, O_RDONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0600);
+      fd = openat(directory, kLockName,
+                  O_RDONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0600);
     } while (fd < 0 && errno == EINTR);
     if (fd >= 0) return 0;
     if (errno != EEXIST) return DosErrorOfPath(errno, path);
@@ -146,7 +152,8 @@ int OpenLockFile(int directory, const std::string& path, int& fd) {
 // True when the name still holds the file whose lock fd holds.
 bool NameHoldsLock(int directory, int fd, struct stat& lockFile) {
   struct stat atName;
-  return fstat(fd, &lockFile) == 0 && fstatat(directory, kLockName, &atName, AT_SYMLINK_NOFOLLOW) == 0 &&
+  return fstat(fd, &lockFile) == 0 &&
+         fstatat(directory, kLockName, &atName, AT_SYMLINK_NOFOLLOW) == 0 &&
          S_ISREG(atName.st_mode) && SameFile(atName, lockFile);
 }
 
@@ -213,7 +220,8 @@ int PosixClaimDirectory(const std::string& path, int waitMs) {
 int PosixRequireDirectoryClaim() {
   if (gClaimFd < 0) return kErrorAccessDenied;
   struct stat atName;
-  if (fstatat(gDirectoryFd, kLockName, &atName, AT_SYMLINK_NOFOLLOW) != 0 || !SameFile(atName, gLockFile)) {
+  if (fstatat(gDirectoryFd, kLockName, &atName, AT_SYMLINK_NOFOLLOW) != 0 ||
+      !SameFile(atName, gLockFile)) {
     return kErrorAccessDenied;
   }
   return 0;

@@ -10,39 +10,29 @@
 // when the directory part is what is missing.
 int DosErrorFromErrno(int err) {
   switch (err) {
-    case ENOENT:
-      return kErrorFileNotFound;
+    case ENOENT: return kErrorFileNotFound;
     case ENOTDIR:
     // A name that loops through links or is too long for the system is a
     // fault of the path, not of the device.
     case ELOOP:
-    case ENAMETOOLONG:
-      return kErrorPathNotFound;
+    case ENAMETOOLONG: return kErrorPathNotFound;
     case EMFILE:
-    case ENFILE:
-      return kErrorTooManyOpenFiles;
+    case ENFILE: return kErrorTooManyOpenFiles;
     case EACCES:
     case EPERM:
     case EISDIR:
     case EEXIST:
     case ENOTEMPTY:
     case EBUSY:
-    case ETXTBSY:
-      return kErrorAccessDenied;
-    case EBADF:
-      return kErrorInvalidHandle;
+    case ETXTBSY: return kErrorAccessDenied;
+    case EBADF: return kErrorInvalidHandle;
     case ENOSPC:
     case EDQUOT:
-    case EFBIG:
-      return kErrorDiskWrite;
-    case EROFS:
-      return kErrorWriteProtected;
+    case EFBIG: return kErrorDiskWrite;
+    case EROFS: return kErrorWriteProtected;
     case ENXIO:
     case ENODEV:
-    case ENOMEDIUM:
-      return kErrorDriveNotReady;
-    default:
-      return kErrorHardwareFailure;
+    case ENOMEDIUM: return kErrorDriveNotReady;
+    default: return kErrorHardwareFailure;
   }
 }
-

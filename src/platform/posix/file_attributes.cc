@@ -31,11 +31,14 @@ constexpr std::uint16_t kTagOther = 0x20;
 
 // A file system, or a mount, that keeps no extended attributes (or none of
 // that name).
-bool NoAttributesHere(int err) { return err == ENOTSUP || err == EOPNOTSUPP || err == ENOSYS || err == ENODATA; }
+bool NoAttributesHere(int err) {
+  return err == ENOTSUP || err == EOPNOTSUPP || err == ENOSYS || err == ENODATA;
+}
 
 // An attribute the file system will not set: the run stops on it with 5.
 int RefusedAttribute(int err, const std::string& name) {
-  if (err == ENOTSUP || err == EOPNOTSUPP || err == ENOSYS || err == EPERM) return kErrorAccessDenied;
+  if (err == ENOTSUP || err == EOPNOTSUPP || err == ENOSYS || err == EPERM)
+    return kErrorAccessDenied;
   return DosErrorOfPath(err, name);
 }
 
@@ -171,7 +174,8 @@ int GiveDirectoryDefault(int fd, const std::string& name, mode_t mode, bool& giv
     }
     if (errno != ERANGE) return DosErrorOfPath(errno, directory);
   }
-  if (list.size() < kListHeader || (list.size() - kListHeader) % kListEntry != 0) return kErrorAccessDenied;
+  if (list.size() < kListHeader || (list.size() - kListHeader) % kListEntry != 0)
+    return kErrorAccessDenied;
   // As the kernel gives it to a file created with mode: the owner's, the
   // group class's (the mask, or the owning group without one) and others'
   // permissions no wider than the mode's; the umask does not apply.
@@ -187,7 +191,8 @@ int GiveDirectoryDefault(int fd, const std::string& name, mode_t mode, bool& giv
     if (tag == kTagMask || (tag == kTagGroupObject && !hasMask)) allowed = (mode >> 3) & 7;
     list[at + 2] = static_cast<char>(static_cast<unsigned char>(list[at + 2]) & allowed);
   }
-  if (fsetxattr(fd, kAccessList, list.data(), list.size(), 0) != 0) return RefusedAttribute(errno, name);
+  if (fsetxattr(fd, kAccessList, list.data(), list.size(), 0) != 0)
+    return RefusedAttribute(errno, name);
   given = true;
   return 0;
 }

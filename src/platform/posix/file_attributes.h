@@ -14,8 +14,8 @@
 // What the old file carries beyond its mode and owner.
 struct OldAttributes {
   std::vector<std::pair<std::string, std::string>> named;  // all but the access list
-  bool hasList = false;  // an access list beyond the mode bits
-  std::string list;      // its bytes
+  bool hasList = false;                                    // an access list beyond the mode bits
+  std::string list;                                        // its bytes
 };
 
 // Takes the access list that a file just created was given by its

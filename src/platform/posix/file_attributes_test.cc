@@ -47,15 +47,13 @@ std::string ValueOf(int fd, const char* name) {
 // in it with mode 0600, as the temporary files are.
 struct ListedDirectory : testing::Test {
   ScopedTempDir dir;
-  const std::string defaultList = ListBytes({{0x01, 7, kNoId},
-                                             {0x02, 6, 1234},
-                                             {0x04, 5, kNoId},
-                                             {0x10, 7, kNoId},
-                                             {0x20, 5, kNoId}});
+  const std::string defaultList = ListBytes(
+      {{0x01, 7, kNoId}, {0x02, 6, 1234}, {0x04, 5, kNoId}, {0x10, 7, kNoId}, {0x20, 5, kNoId}});
   int fd = -1;
 
   void SetUp() override {
-    if (setxattr(dir.path().c_str(), "system.posix_acl_default", defaultList.data(), defaultList.size(), 0) != 0) {
+    if (setxattr(dir.path().c_str(), "system.posix_acl_default", defaultList.data(),
+                 defaultList.size(), 0) != 0) {
       GTEST_SKIP() << "the file system here keeps no access lists";
     }
     fd = open("TARVPRO.TMP", O_RDWR | O_CREAT | O_EXCL, 0600);
@@ -85,8 +83,11 @@ TEST_F(ListedDirectory, AFileThatReplacesNothingGetsTheDirectorysDefault) {
   bool given = false;
   ASSERT_EQ(GiveDirectoryDefault(fd, "TARVPRO.TMP", 0666, given), 0);
   EXPECT_TRUE(given);
-  EXPECT_EQ(ValueOf(fd, "system.posix_acl_access"),
-            ListBytes({{0x01, 6, kNoId}, {0x02, 6, 1234}, {0x04, 5, kNoId}, {0x10, 6, kNoId}, {0x20, 4, kNoId}}));
+  EXPECT_EQ(ValueOf(fd, "system.posix_acl_access"), ListBytes({{0x01, 6, kNoId},
+                                                               {0x02, 6, 1234},
+                                                               {0x04, 5, kNoId},
+                                                               {0x10, 6, kNoId},
+                                                               {0x20, 4, kNoId}}));
   struct stat st;
   ASSERT_EQ(fstat(fd, &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0664u);
@@ -97,8 +98,8 @@ TEST_F(ListedDirectory, AFileThatReplacesNothingGetsTheDirectorysDefault) {
 TEST_F(ListedDirectory, TheOldFilesListAndAttributesGoOver) {
   const int old = open("old", O_RDWR | O_CREAT | O_EXCL, 0600);
   ASSERT_GE(old, 0);
-  const std::string oldList =
-      ListBytes({{0x01, 6, kNoId}, {0x02, 4, 5678}, {0x04, 0, kNoId}, {0x10, 4, kNoId}, {0x20, 0, kNoId}});
+  const std::string oldList = ListBytes(
+      {{0x01, 6, kNoId}, {0x02, 4, 5678}, {0x04, 0, kNoId}, {0x10, 4, kNoId}, {0x20, 0, kNoId}});
   ASSERT_EQ(fsetxattr(old, "system.posix_acl_access", oldList.data(), oldList.size(), 0), 0);
   const std::string origin = "Harbour Light BBS";
   ASSERT_EQ(fsetxattr(old, "user.origin", origin.data(), origin.size(), 0), 0);

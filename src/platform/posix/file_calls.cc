@@ -97,7 +97,8 @@ int ReadFullyAt(int fd, void* buffer, std::size_t count, std::int64_t offset, st
   char* into = static_cast<char*>(buffer);
   done = 0;
   while (done < count) {
-    ssize_t got = pread(fd, into + done, count - done, static_cast<off_t>(offset) + static_cast<off_t>(done));
+    ssize_t got =
+        pread(fd, into + done, count - done, static_cast<off_t>(offset) + static_cast<off_t>(done));
     if (got < 0) {
       if (errno == EINTR) continue;
       return DosErrorFromErrno(errno);
@@ -153,7 +154,8 @@ int SyncFileData(int fd) {
 
 int StartWritingOut(int fd, std::int64_t offset, std::int64_t count) {
 #ifdef SYNC_FILE_RANGE_WRITE
-  while (sync_file_range(fd, static_cast<off_t>(offset), static_cast<off_t>(count), SYNC_FILE_RANGE_WRITE) != 0) {
+  while (sync_file_range(fd, static_cast<off_t>(offset), static_cast<off_t>(count),
+                         SYNC_FILE_RANGE_WRITE) != 0) {
     if (errno == EINTR) continue;
     // A file system, or a kind of file, that takes no such request.
     if (errno == ENOSYS || errno == EINVAL || errno == ESPIPE || errno == EOPNOTSUPP) return 0;
@@ -307,7 +309,8 @@ int OpenOwnFile(const std::string& path, OwnFileUse use, OpenedFile& opened) {
   struct stat seen;
   bool there = false;
   if (const int err = FindOwnFile(path, target, seen, there)) return err;
-  if (there && (!S_ISREG(seen.st_mode) || HasReadOnlyMark(seen) || (AddedTo(use) && seen.st_nlink > 1))) {
+  if (there &&
+      (!S_ISREG(seen.st_mode) || HasReadOnlyMark(seen) || (AddedTo(use) && seen.st_nlink > 1))) {
     return kErrorAccessDenied;
   }
   int fd = -1;
@@ -342,7 +345,8 @@ int OpenOwnFile(const std::string& path, OwnFileUse use, OpenedFile& opened) {
   if (const int refused = AcceptOpened(fd, path, opened)) return refused;
   // The file opened must be the one looked at, and still have one name.
   struct stat st;
-  if (fstat(opened.fd, &st) != 0 || (there && (st.st_dev != seen.st_dev || st.st_ino != seen.st_ino)) ||
+  if (fstat(opened.fd, &st) != 0 ||
+      (there && (st.st_dev != seen.st_dev || st.st_ino != seen.st_ino)) ||
       (AddedTo(use) && st.st_nlink > 1)) {
     close(opened.fd);
     opened.fd = -1;

@@ -70,8 +70,8 @@ bool PosixFileExists(std::string_view name) {
   std::size_t slash = name.rfind('/');
   std::string_view pattern = name.substr(slash == std::string_view::npos ? 0 : slash + 1);
   std::string_view directoryPart = slash == std::string_view::npos ? std::string_view(".")
-                                   : slash == 0                   ? name.substr(0, 1)
-                                                                  : name.substr(0, slash);
+                                   : slash == 0                    ? name.substr(0, 1)
+                                                                   : name.substr(0, slash);
   const std::string directory(directoryPart);
   if (pattern.empty()) return false;
 

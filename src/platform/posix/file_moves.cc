@@ -23,7 +23,9 @@ bool SameFile(const struct stat& a, const struct stat& b) {
 // answers ENOSYS, others EOPNOTSUPP, and some refuse every change with
 // EPERM even to root) is no reason to stop by itself: what counts is the
 // mode and owner the new file ends up with (see GiveModeAndOwner).
-bool KeepsNoModes(int err) { return err == ENOSYS || err == EOPNOTSUPP || err == ENOTSUP || err == EPERM; }
+bool KeepsNoModes(int err) {
+  return err == ENOSYS || err == EOPNOTSUPP || err == ENOTSUP || err == EPERM;
+}
 
 // The new file takes the old one's owner, extended attributes, access list
 // and mode, in an order that never lets anyone in whom the old file kept
@@ -37,7 +39,8 @@ bool KeepsNoModes(int err) { return err == ENOSYS || err == EOPNOTSUPP || err ==
 // the old one, and the refused call's error stops the replacement. The
 // owner counts only for root: another account cannot give a file away, and
 // its new file is its own, as with any editor's.
-int GiveModeAndOwner(int fd, const std::string& name, const struct stat& old, const OldAttributes& attributes) {
+int GiveModeAndOwner(int fd, const std::string& name, const struct stat& old,
+                     const OldAttributes& attributes) {
   int refused = 0;
   if (fchown(fd, old.st_uid, old.st_gid) != 0) {
     if (!KeepsNoModes(errno)) return DosErrorOfPath(errno, name);
@@ -67,7 +70,8 @@ int MatchTheOpenFile(int fd, const std::string& name, int modelFd, const std::st
 
 }  // namespace
 
-int PosixMatchModeAndOwnerOf(int fd, const std::string& name, int modelFd, const std::string& modelName) {
+int PosixMatchModeAndOwnerOf(int fd, const std::string& name, int modelFd,
+                             const std::string& modelName) {
   if (fd < 0 || modelFd < 0) return kErrorFileNotOpen;
   // The very file whose bytes were read, through its descriptor: whatever
   // its name holds by now (another file renamed over it, a link to a file

@@ -13,16 +13,16 @@ namespace {
 TEST(ResolveFileName, FindsTheSpellingOnDisk) {
   ScopedTempDir dir;
   mkdir("sub", 0755);
-  for (const char* name : {"WCTEXT.DAT", "Mixed.Cfg", "sub/TCTEXT.DAT", "lower.log", "b.dat", "B.DAT",
-                           "\x82t\x82.txt"}) {
+  for (const char* name : {"WCTEXT.DAT", "Mixed.Cfg", "sub/TCTEXT.DAT", "lower.log", "b.dat",
+                           "B.DAT", "\x82t\x82.txt"}) {
     WriteFileBytes(name, "x");
   }
   const struct {
     std::string typed;
     std::string expected;
   } cases[] = {
-      {"WCTEXT.DAT", "WCTEXT.DAT"},          // exists as typed
-      {"wctext.dat", "WCTEXT.DAT"},          // only the case differs
+      {"WCTEXT.DAT", "WCTEXT.DAT"},  // exists as typed
+      {"wctext.dat", "WCTEXT.DAT"},  // only the case differs
       {"WcText.Dat", "WCTEXT.DAT"},
       {"MIXED.CFG", "Mixed.Cfg"},
       {"LOWER.LOG", "lower.log"},
@@ -30,11 +30,11 @@ TEST(ResolveFileName, FindsTheSpellingOnDisk) {
       {"b.DAT", "B.DAT"},                    // first in byte order: "B.DAT" < "b.dat"
       {"sub/tctext.dat", "sub/TCTEXT.DAT"},  // the directory part is kept as typed
       {"./wctext.dat", "./WCTEXT.DAT"},
-      {"missing.dat", "missing.dat"},        // nothing there: as typed
+      {"missing.dat", "missing.dat"},  // nothing there: as typed
       {"nodir/wctext.dat", "nodir/wctext.dat"},
-      {"wctext.da", "wctext.da"},            // a prefix is another name
-      {"\x82T\x82.TXT", "\x82t\x82.txt"},    // letters fold, the bytes above 127 stay
-      {"\x90t\x90.txt", "\x90t\x90.txt"},    // an accented capital is not the same byte
+      {"wctext.da", "wctext.da"},          // a prefix is another name
+      {"\x82T\x82.TXT", "\x82t\x82.txt"},  // letters fold, the bytes above 127 stay
+      {"\x90t\x90.txt", "\x90t\x90.txt"},  // an accented capital is not the same byte
       {"", ""},
   };
   for (const auto& c : cases) {

@@ -43,7 +43,8 @@ struct Pipe {
     std::string text;
     char buffer[4096];
     ssize_t got;
-    while ((got = read(readEnd, buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<std::size_t>(got));
+    while ((got = read(readEnd, buffer, sizeof buffer)) > 0)
+      text.append(buffer, static_cast<std::size_t>(got));
     return text;
   }
   int readEnd = -1;
@@ -62,16 +63,52 @@ TEST(HeadlessDevice, TheStreamBeforeTheFirstClearIsPlainText) {
     const char* output;
   };
   const Case cases[] = {
-      {"a line", [](HeadlessDevice& d) { d.Glyph('O', 7); d.Glyph('k', 7); d.Control(13); d.Control(10); },
+      {"a line",
+       [](HeadlessDevice& d) {
+         d.Glyph('O', 7);
+         d.Glyph('k', 7);
+         d.Control(13);
+         d.Control(10);
+       },
        "Ok\n"},
       {"backspace and return write nothing",
-       [](HeadlessDevice& d) { d.Glyph('a', 7); d.Control(8); d.Glyph('b', 7); d.Control(13); d.Glyph('c', 7); },
+       [](HeadlessDevice& d) {
+         d.Glyph('a', 7);
+         d.Control(8);
+         d.Glyph('b', 7);
+         d.Control(13);
+         d.Glyph('c', 7);
+       },
        "abc"},
-      {"a wrap is a line end", [](HeadlessDevice& d) { d.Glyph('x', 7); d.Wrap(); d.Glyph('y', 7); }, "x\ny"},
-      {"control bytes as glyphs", [](HeadlessDevice& d) { d.Glyph(0x1b, 7); d.Glyph(7, 7); d.Glyph(0, 7); d.Glyph(10, 7); },
+      {"a wrap is a line end",
+       [](HeadlessDevice& d) {
+         d.Glyph('x', 7);
+         d.Wrap();
+         d.Glyph('y', 7);
+       },
+       "x\ny"},
+      {"control bytes as glyphs",
+       [](HeadlessDevice& d) {
+         d.Glyph(0x1b, 7);
+         d.Glyph(7, 7);
+         d.Glyph(0, 7);
+         d.Glyph(10, 7);
+       },
        "←• ◙"},
-      {"box drawing", [](HeadlessDevice& d) { d.Glyph(0xC9, 0x1F); d.Glyph(0xCD, 0x1F); d.Glyph(0xDB, 8); }, "╔═█"},
-      {"beeps and tones are silent", [](HeadlessDevice& d) { d.Beep(); d.ToneOn(500); d.ToneOff(); }, ""},
+      {"box drawing",
+       [](HeadlessDevice& d) {
+         d.Glyph(0xC9, 0x1F);
+         d.Glyph(0xCD, 0x1F);
+         d.Glyph(0xDB, 8);
+       },
+       "╔═█"},
+      {"beeps and tones are silent",
+       [](HeadlessDevice& d) {
+         d.Beep();
+         d.ToneOn(500);
+         d.ToneOff();
+       },
+       ""},
   };
   for (const Case& c : cases) {
     Pipe out;
@@ -95,16 +132,28 @@ TEST(HeadlessDevice, EachScreenIsWrittenAsASnapshotWhenItGoes) {
   const Case cases[] = {
       {"blank screen writes nothing", [](ScreenModel&) {}, ""},
       {"trailing blanks and rows cut",
-       [](ScreenModel& s) { Store(s, 1, 1, "Status: Ok   "); Store(s, 5, 3, "x"); }, "Status: Ok\n\n    x\n"},
+       [](ScreenModel& s) {
+         Store(s, 1, 1, "Status: Ok   ");
+         Store(s, 5, 3, "x");
+       },
+       "Status: Ok\n\n    x\n"},
       {"box and blocks",
-       [](ScreenModel& s) { Store(s, 1, 1, "\xC9\xCD\xBB"); Store(s, 1, 2, "\xBA\xDB\xBA"); }, "╔═╗\n║█║\n"},
+       [](ScreenModel& s) {
+         Store(s, 1, 1, "\xC9\xCD\xBB");
+         Store(s, 1, 2, "\xBA\xDB\xBA");
+       },
+       "╔═╗\n║█║\n"},
       {"byte 0 is a blank, 255 is not",
-       [](ScreenModel& s) { Store(s, 1, 1, std::string("a\0b\0", 4)); Store(s, 1, 2, "c\xFF"); },
+       [](ScreenModel& s) {
+         Store(s, 1, 1, std::string("a\0b\0", 4));
+         Store(s, 1, 2, "c\xFF");
+       },
        "a b\nc\u00A0\n"},
-      {"the last row and column",
-       [](ScreenModel& s) { Store(s, 80, 25, "Z"); }, "\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n"
+      {"the last row and column", [](ScreenModel& s) { Store(s, 80, 25, "Z"); },
+       "\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n"
        "                                                                               Z\n"},
-      {"controls in cells are glyphs", [](ScreenModel& s) { Store(s, 1, 1, "\x1b[2J\x07\x0d"); }, "←[2J•♪\n"},
+      {"controls in cells are glyphs", [](ScreenModel& s) { Store(s, 1, 1, "\x1b[2J\x07\x0d"); },
+       "←[2J•♪\n"},
   };
   for (const Case& c : cases) {
     Pipe out;
@@ -247,8 +296,8 @@ TEST(HeadlessDevice, TheScreenIsWrittenAtEachQuestionWhateverTheKeysTiming) {
 // timeout. A UTF-8 character split between two writes waits for its rest.
 TEST(HeadlessDevice, PipedBytesAreKeysWhateverTheirTiming) {
   const std::string bytes("g\x1bq\x7f\x82\xC3\xA9\xE2\x82\xAC\0H\xC3", 13);
-  const std::vector<int> expected = {'g', 27, 'q', 0x7F, 0x82, 0x82, 0xE2, 0x82, 0xAC,
-                                     kScanCodeKey + 'H', 0xC3, kReadEndOfInput};
+  const std::vector<int> expected = {
+      'g', 27, 'q', 0x7F, 0x82, 0x82, 0xE2, 0x82, 0xAC, kScanCodeKey + 'H', 0xC3, kReadEndOfInput};
   for (bool oneByOne : {false, true}) {
     SCOPED_TRACE(oneByOne ? "one byte at a time" : "all at once");
     Pipe in;
@@ -257,7 +306,8 @@ TEST(HeadlessDevice, PipedBytesAreKeysWhateverTheirTiming) {
     EXPECT_TRUE(device.ReadsPcKeys());
     std::thread typist([&] {
       if (!oneByOne) {
-        EXPECT_EQ(write(in.writeEnd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+        EXPECT_EQ(write(in.writeEnd, bytes.data(), bytes.size()),
+                  static_cast<ssize_t>(bytes.size()));
       } else {
         for (char b : bytes) {
           std::this_thread::sleep_for(std::chrono::milliseconds(60));

@@ -6,11 +6,11 @@
 
 #include <memory>
 
-#include "platform/screen_device.h"
 #include "platform/device_signals.h"
 #include "platform/headless_device.h"
 #include "platform/posix/terminal_device.h"
 #include "platform/posix/terminal_facts.h"
+#include "platform/screen_device.h"
 
 ScreenDevice* OpenPlatformScreenDevice() {
   static std::unique_ptr<ScreenDevice> device;

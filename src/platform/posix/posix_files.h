@@ -32,7 +32,8 @@ int SyncDirectory(const std::string& directory);
 
 // The calls of the table that live in files of their own.
 int PosixMatchModeAndOwner(int fd, const std::string& name, const std::string& model);
-int PosixMatchModeAndOwnerOf(int fd, const std::string& name, int modelFd, const std::string& modelName);
+int PosixMatchModeAndOwnerOf(int fd, const std::string& name, int modelFd,
+                             const std::string& modelName);
 int PosixReplace(int fd, const std::string& temporary, const std::string& target,
                  const std::string& oldSpelling);
 int PosixClaimDirectory(const std::string& path, int waitMs);

@@ -58,9 +58,10 @@ TEST(DeviceSignals, EndingSignalsRunTheStopHooksThenEndTheProcessBySignal) {
     int signal;
     bool ignoredBefore;
   };
-  const Case cases[] = {{"SIGUSR1", SIGUSR1, false}, {"SIGALRM", SIGALRM, false},
-                        {"SIGTERM", SIGTERM, false}, {"SIGRTMAX", SIGRTMAX, false},
-                        {"SIGPROF", SIGPROF, false}, {"SIGUSR2 ignored by the parent", SIGUSR2, true}};
+  const Case cases[] = {
+      {"SIGUSR1", SIGUSR1, false}, {"SIGALRM", SIGALRM, false},
+      {"SIGTERM", SIGTERM, false}, {"SIGRTMAX", SIGRTMAX, false},
+      {"SIGPROF", SIGPROF, false}, {"SIGUSR2 ignored by the parent", SIGUSR2, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     int fds[2];

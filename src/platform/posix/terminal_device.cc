@@ -14,9 +14,9 @@
 #include <cstring>
 #include <optional>
 
-#include "screen/cp437.h"
 #include "platform/device_io.h"
 #include "platform/device_signals.h"
+#include "screen/cp437.h"
 
 namespace {
 
@@ -228,8 +228,10 @@ bool TerminalDevice::AwaitCursorReport(int timeoutMs, int& column) {
   const std::uint64_t deadline = MonotonicMs() + static_cast<std::uint64_t>(timeoutMs);
   std::string got;
   for (;;) {
-    for (std::size_t at = got.find('\x1b'); at != std::string::npos; at = got.find('\x1b', at + 1)) {
-      if (std::optional<CursorReport> report = ParseCursorReport(std::string_view(got).substr(at))) {
+    for (std::size_t at = got.find('\x1b'); at != std::string::npos;
+         at = got.find('\x1b', at + 1)) {
+      if (std::optional<CursorReport> report =
+              ParseCursorReport(std::string_view(got).substr(at))) {
         column = report->column;
         earlyInput_ += got.substr(0, at) + got.substr(at + report->length);
         return true;
@@ -241,7 +243,8 @@ bool TerminalDevice::AwaitCursorReport(int timeoutMs, int& column) {
     unsigned breaks = breaksSeen_;
     int count = ReadKeyBytes(fd_, buffer, sizeof buffer, static_cast<int>(deadline - now), breaks);
     if (count == kReadEndOfInput) break;
-    if (count > 0) got.append(reinterpret_cast<const char*>(buffer), static_cast<std::size_t>(count));
+    if (count > 0)
+      got.append(reinterpret_cast<const char*>(buffer), static_cast<std::size_t>(count));
   }
   earlyInput_ += got;
   return false;
@@ -318,12 +321,12 @@ void TerminalDevice::AppendAttribute(std::uint8_t attribute) {
   bool blink = (attribute & 0x80) != 0;
   char sgr[32];
   int color = kAnsiColor[foreground & 0x07];
-  const char* bright = foreground < 8                            ? "3"
-                       : kind_.colors == ColorDepth::kEightBold ? "1;3"
-                                                                : "9";
+  const char* bright = foreground < 8 ? "3" : kind_.colors == ColorDepth::kEightBold ? "1;3" : "9";
   char backgroundCode[4] = "49";
-  if (!defaultBackground) std::snprintf(backgroundCode, sizeof backgroundCode, "4%d", kAnsiColor[background]);
-  std::snprintf(sgr, sizeof sgr, "\x1b[0;%s%d;%s%sm", bright, color, backgroundCode, blink ? ";5" : "");
+  if (!defaultBackground)
+    std::snprintf(backgroundCode, sizeof backgroundCode, "4%d", kAnsiColor[background]);
+  std::snprintf(sgr, sizeof sgr, "\x1b[0;%s%d;%s%sm", bright, color, backgroundCode,
+                blink ? ";5" : "");
   out_.append(sgr);
 }
 
@@ -378,7 +381,10 @@ void TerminalDevice::Control(std::uint8_t code) {
   switch (code) {
     case 8: Append("\b"); break;
     case 10: Append("\n"); break;
-    case 13: Append("\r"); atLineStart_ = true; break;
+    case 13:
+      Append("\r");
+      atLineStart_ = true;
+      break;
     default: break;
   }
 }
@@ -408,10 +414,11 @@ void TerminalDevice::Cleared(const ScreenModel& screen) {
   shadowValid_ = false;
 }
 
-
 // A terminal of fewer than 25 rows shows the part of the screen that holds
 // the cursor.
-int TerminalDevice::ViewOffset(const ScreenModel& screen) const { return ::ViewOffset(screen, rows_); }
+int TerminalDevice::ViewOffset(const ScreenModel& screen) const {
+  return ::ViewOffset(screen, rows_);
+}
 
 void TerminalDevice::Paint(const ScreenModel& screen) {
   if (clearPending_) {
@@ -672,7 +679,8 @@ std::uint64_t TerminalDevice::NowMs() { return CoarseMonotonicMs(); }
 void TerminalDevice::SleepMs(int milliseconds) {
   // In short steps, so a window resized (or a program continued) during the
   // wait is repainted at once rather than when the wait ends.
-  const std::uint64_t deadline = MonotonicMs() + static_cast<std::uint64_t>(std::max(milliseconds, 0));
+  const std::uint64_t deadline =
+      MonotonicMs() + static_cast<std::uint64_t>(std::max(milliseconds, 0));
   for (;;) {
     if (lastScreen_ != nullptr && RepaintWanted()) Flush(*lastScreen_);
     const std::uint64_t now = MonotonicMs();

@@ -13,8 +13,8 @@
 
 #include <termios.h>
 
-#include "platform/screen_device.h"
 #include "platform/headless_device.h"
+#include "platform/screen_device.h"
 #include "screen/screen_model.h"
 #include "screen/terminal_kind.h"
 
@@ -77,25 +77,25 @@ class TerminalDevice : public ScreenDevice {
 
   int fd_;
   bool ownsFd_;
-  termios saved_{};           // the modes to give back
+  termios saved_{};  // the modes to give back
   TerminalKind kind_;
-  std::string startBytes_;    // keypad mode and character sets, sent at start and after a stop
-  std::string resetBytes_;    // colours, cursor, keypad and character set as they were
+  std::string startBytes_;  // keypad mode and character sets, sent at start and after a stop
+  std::string resetBytes_;  // colours, cursor, keypad and character set as they were
   std::unique_ptr<HeadlessDevice> plain_;  // the screens as plain text (no cursor addressing)
   bool ready_ = false;
   bool finished_ = false;
-  bool speaker_ = false;       // a Linux virtual console whose speaker answers
+  bool speaker_ = false;  // a Linux virtual console whose speaker answers
   bool speakerOn_ = false;
 
-  std::string out_;            // bytes not yet written to the terminal
-  bool sgrKnown_ = false;      // whether sgr_ is what the terminal uses now
+  std::string out_;        // bytes not yet written to the terminal
+  bool sgrKnown_ = false;  // whether sgr_ is what the terminal uses now
   std::uint8_t sgr_ = 0;
   bool sgrDefaultBackground_ = false;  // sgr_ was sent with the terminal's own background
   bool sgrDefaultForeground_ = false;  // ... and its own foreground
   bool ownColorShown_ = false;         // text other than the ordinary light grey came
   bool backgroundChosen_ = false;      // the program has set a background
-  bool lineDrawing_ = false;   // the terminal is in its line-drawing set
-  bool atLineStart_ = true;    // the terminal cursor stands in column 1
+  bool lineDrawing_ = false;           // the terminal is in its line-drawing set
+  bool atLineStart_ = true;            // the terminal cursor stands in column 1
 
   // Full-screen mode: from the first clear on the model is painted.
   bool fullScreen_ = false;
@@ -103,12 +103,12 @@ class TerminalDevice : public ScreenDevice {
   bool shadowValid_ = false;   // shadow_ holds what the terminal shows
   std::array<Cell, kScreenColumns * kScreenRows> shadow_{};
   std::uint64_t paintedVersion_ = 0;
-  int cursorColumn_ = 0;       // the terminal's cursor, 0 when not known
+  int cursorColumn_ = 0;  // the terminal's cursor, 0 when not known
   int cursorRow_ = 0;
-  int viewOffset_ = 0;         // model rows above the terminal's first row
+  int viewOffset_ = 0;                       // model rows above the terminal's first row
   const ScreenModel* lastScreen_ = nullptr;  // for a repaint after a resize while waiting
 
-  int rows_ = 24;              // the terminal's size
+  int rows_ = 24;  // the terminal's size
   int columns_ = 80;
   unsigned resizesSeen_ = 0;
   unsigned continuesSeen_ = 0;
@@ -117,7 +117,7 @@ class TerminalDevice : public ScreenDevice {
   std::array<unsigned char, 64> input_{};
   std::size_t inputLength_ = 0;
   std::size_t inputNext_ = 0;
-  std::string earlyInput_;     // keys typed while the probe waited for its answer
+  std::string earlyInput_;  // keys typed while the probe waited for its answer
 };
 
 // Gives the terminal of the device in use back at a fatal signal: colours
@@ -129,4 +129,3 @@ void RestoreTerminalAfterSignal();
 // repaints). Async-signal-safe; nothing without a device.
 void ReleaseTerminalForStop();
 void RetakeTerminalAfterSignal();
-

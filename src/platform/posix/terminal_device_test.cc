@@ -21,9 +21,9 @@
 #include <thread>
 #include <vector>
 
-#include "screen/cp437.h"
 #include "platform/device_signals.h"
 #include "platform/posix/terminal_facts.h"
+#include "screen/cp437.h"
 #include "screen/screen_model.h"
 
 namespace {
@@ -128,7 +128,9 @@ class Pty {
 // scrolls the screen and is counted.
 struct VirtualTerminal {
   VirtualTerminal(int rowCount, int columnCount, bool wrapAtOnce = false)
-      : rows(rowCount), columns(columnCount), wrapsAtOnce(wrapAtOnce),
+      : rows(rowCount),
+        columns(columnCount),
+        wrapsAtOnce(wrapAtOnce),
         glyphs(static_cast<std::size_t>(rows * columns), " "),
         colors(static_cast<std::size_t>(rows * columns), "") {}
 
@@ -154,7 +156,8 @@ struct VirtualTerminal {
   // Every row one up, a blank row at the bottom. Built anew rather than
   // moved in place, which g++ 12's optimiser takes for an overlapping copy.
   void ScrollUp(std::vector<std::string>& cells, const char* blank) const {
-    std::vector<std::string> scrolled(cells.begin() + static_cast<std::ptrdiff_t>(columns), cells.end());
+    std::vector<std::string> scrolled(cells.begin() + static_cast<std::ptrdiff_t>(columns),
+                                      cells.end());
     scrolled.resize(cells.size(), blank);
     cells.swap(scrolled);
   }
@@ -228,9 +231,11 @@ struct VirtualTerminal {
     const std::size_t rowStart = At(1, cursorRow), at = At(cursorColumn, cursorRow);
     const std::size_t rowEnd = rowStart + static_cast<std::size_t>(columns);
     for (int i = 0; i < count; ++i) {
-      std::rotate(glyphs.begin() + static_cast<std::ptrdiff_t>(at), glyphs.begin() + static_cast<std::ptrdiff_t>(rowEnd - 1),
+      std::rotate(glyphs.begin() + static_cast<std::ptrdiff_t>(at),
+                  glyphs.begin() + static_cast<std::ptrdiff_t>(rowEnd - 1),
                   glyphs.begin() + static_cast<std::ptrdiff_t>(rowEnd));
-      std::rotate(colors.begin() + static_cast<std::ptrdiff_t>(at), colors.begin() + static_cast<std::ptrdiff_t>(rowEnd - 1),
+      std::rotate(colors.begin() + static_cast<std::ptrdiff_t>(at),
+                  colors.begin() + static_cast<std::ptrdiff_t>(rowEnd - 1),
                   colors.begin() + static_cast<std::ptrdiff_t>(rowEnd));
       glyphs[at] = " ";
       colors[at] = color;
@@ -299,7 +304,8 @@ std::string ModelRow(const ScreenModel& screen, int row, int width) {
   return text;
 }
 
-void Store(ScreenModel& screen, int column, int row, std::uint8_t attribute, std::string_view text) {
+void Store(ScreenModel& screen, int column, int row, std::uint8_t attribute,
+           std::string_view text) {
   ModelStoreCells(screen, column, row, attribute,
                   reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
 }
@@ -387,7 +393,9 @@ TEST_F(TerminalDeviceTest, RawModeKeepsCtrlCASignalAndPassesOtherKeys) {
 
   // Ctrl+\, Ctrl+Z, Enter and Escape arrive unchanged; Ctrl-C is taken by
   // the terminal as the interrupt and never arrives as a key.
-  pty.Type("\x1c\x1a\r\x03\x1b" "a");
+  pty.Type(
+      "\x1c\x1a\r\x03\x1b"
+      "a");
   const int expected[] = {0x1c, 0x1a, '\r', 0x1b, 'a'};
   for (int want : expected) EXPECT_EQ(device.ReadByte(1000), want);
   EXPECT_EQ(device.ReadByte(30), kReadTimeout);
@@ -473,7 +481,8 @@ TEST_F(TerminalDeviceTest, OrdinaryTextIsTheTerminalsOwnColoursUntilTheProgramSh
   };
   const Case cases[] = {
       {"ordinary text all along", false, {{0x07, "0;39;49"}, {0x07, ""}}},
-      {"a colour of its own, then grey", false,
+      {"a colour of its own, then grey",
+       false,
        {{0x07, "0;39;49"}, {0x0E, "0;93;49"}, {0x07, "0;37;49"}}},
       {"blinking grey is a colour of its own", false, {{0x87, "0;37;49;5"}, {0x07, "0;37;49"}}},
       {"a background chosen", true, {{0x07, "0;37;40"}}},
@@ -527,7 +536,8 @@ TEST_F(TerminalDeviceTest, NoByteOfTextReachesTheTerminalAsAControl) {
   device.Cleared(screen);
   for (unsigned b = 0; b < 256; ++b) {
     std::uint8_t ch = static_cast<std::uint8_t>(b);
-    ModelStoreCells(screen, static_cast<int>(b % 80) + 1, static_cast<int>(b / 80) + 1, 0x07, &ch, 1);
+    ModelStoreCells(screen, static_cast<int>(b % 80) + 1, static_cast<int>(b / 80) + 1, 0x07, &ch,
+                    1);
   }
   device.Flush(screen);
   VirtualTerminal terminal(25, 80);
@@ -686,7 +696,8 @@ TEST(TerminalDeviceSizes, TheScreenIsClippedToTheTerminalAndShowsTheCursorsRows)
     TerminalDevice device(pty.slave(), false, Xterm());
     ScreenModel screen = StatusLikeScreen();
     if (!c.row25Text) {
-      ModelStoreCells(screen, 1, 25, 0x07, reinterpret_cast<const std::uint8_t*>(std::string(80, ' ').data()), 80);
+      ModelStoreCells(screen, 1, 25, 0x07,
+                      reinterpret_cast<const std::uint8_t*>(std::string(80, ' ').data()), 80);
     }
     screen.column = c.columns >= 80 ? 80 : 1;
     screen.row = c.cursorRow;
@@ -699,7 +710,8 @@ TEST(TerminalDeviceSizes, TheScreenIsClippedToTheTerminalAndShowsTheCursorsRows)
     EXPECT_EQ(terminal.scrolls, 0);
     const int rows = std::min(25, c.rows), columns = std::min(80, c.columns);
     for (int row = 1; row <= rows; ++row) {
-      EXPECT_EQ(terminal.Row(row, columns), ModelRow(screen, row + c.offset, columns)) << "row " << row;
+      EXPECT_EQ(terminal.Row(row, columns), ModelRow(screen, row + c.offset, columns))
+          << "row " << row;
     }
     EXPECT_EQ(terminal.cellsWritten, rows * columns);
     EXPECT_EQ(terminal.cursorColumn, std::min(screen.column, columns));
@@ -722,12 +734,14 @@ TEST_F(TerminalDeviceTest, TheViewMovesWithTheCursorOnA24RowTerminal) {
   screen.row = 25;
   device.Flush(screen);
   terminal.Feed(pty.Take());
-  for (int row = 1; row <= 24; ++row) EXPECT_EQ(terminal.Row(row, 80), ModelRow(screen, row + 1, 80)) << row;
+  for (int row = 1; row <= 24; ++row)
+    EXPECT_EQ(terminal.Row(row, 80), ModelRow(screen, row + 1, 80)) << row;
   EXPECT_EQ(terminal.cursorRow, 24);
   screen.row = 11;
   device.Flush(screen);
   terminal.Feed(pty.Take());
-  for (int row = 1; row <= 24; ++row) EXPECT_EQ(terminal.Row(row, 80), ModelRow(screen, row, 80)) << row;
+  for (int row = 1; row <= 24; ++row)
+    EXPECT_EQ(terminal.Row(row, 80), ModelRow(screen, row, 80)) << row;
   EXPECT_EQ(terminal.cursorRow, 11);
   EXPECT_TRUE(terminal.errors.empty()) << terminal.errors.front();
 }
@@ -848,7 +862,10 @@ TEST_F(TerminalDeviceTest, KeypadAndLineDrawingAreSwitchedOnAndGivenBack) {
     device.Finish(screen);
     // The frame in the line-drawing set, the letter as Latin-1, then the
     // set, the colours and the keypad given back.
-    EXPECT_EQ(pty.Take(), "\x1b[0;1;37;44m\x0elq\x0f" "A\xE9\x0e" "0\x1b[0m\x1b[34h\x1b[?25h\x0f\x1b[?1l\x1b>");
+    EXPECT_EQ(pty.Take(),
+              "\x1b[0;1;37;44m\x0elq\x0f"
+              "A\xE9\x0e"
+              "0\x1b[0m\x1b[34h\x1b[?25h\x0f\x1b[?1l\x1b>");
   }
   ExpectSameModes(before, ModesOf(pty.slave()));
   {
@@ -886,7 +903,8 @@ TEST_F(TerminalDeviceTest, NarrowTerminalGetsTheLastScreenWrittenOutWhole) {
   device.Cleared(screen);
   ModelClear(screen);
   const std::string longRow = "Support: a row of sixty characters that the terminal wraps..";
-  ModelStoreCells(screen, 1, 1, 0x07, reinterpret_cast<const std::uint8_t*>(longRow.data()), longRow.size());
+  ModelStoreCells(screen, 1, 1, 0x07, reinterpret_cast<const std::uint8_t*>(longRow.data()),
+                  longRow.size());
   ModelStoreCells(screen, 1, 2, 0x07, reinterpret_cast<const std::uint8_t*>("end"), 3);
   screen.column = 1;
   screen.row = 3;
@@ -894,8 +912,8 @@ TEST_F(TerminalDeviceTest, NarrowTerminalGetsTheLastScreenWrittenOutWhole) {
   pty.Take();
   device.Finish(screen);
   const std::string written = pty.Take();
-  EXPECT_EQ(written, "\x1b[0m\x1b[H\x1b[2J\x1b[0;37;40m" + longRow + "\x1b[0m\r\n\x1b[0;37;40mend\x1b[0m\r\n" +
-                         "\x1b[0m\x1b[?25h")
+  EXPECT_EQ(written, "\x1b[0m\x1b[H\x1b[2J\x1b[0;37;40m" + longRow +
+                         "\x1b[0m\r\n\x1b[0;37;40mend\x1b[0m\r\n" + "\x1b[0m\x1b[?25h")
       << Printable(written);
 }
 
@@ -907,9 +925,9 @@ namespace {
 // xenl), each with what its entry offers to place the bottom-right cell.
 struct WrapKind {
   const char* name;
-  std::string insertOne;   // ich1 or ich
-  bool insertMode;         // smir and rmir
-  bool eraseInColor;       // bce
+  std::string insertOne;  // ich1 or ich
+  bool insertMode;        // smir and rmir
+  bool eraseInColor;      // bce
 };
 
 TerminalKind WrapsAtOnce(const WrapKind& wrap) {
@@ -1085,7 +1103,8 @@ TEST(TerminalDeviceProbe, TheProbesCharacterIsErasedAsTheTerminalAllows) {
     // the character, column 6 after it (one cell: UTF-8).
     std::string written;
     for (const char* answer : {"\x1b[1;5R", "\x1b[1;6R"}) {
-      for (int i = 0; i < 100 && written.find("\x1b[6n") == std::string::npos; ++i) written += pty.Take();
+      for (int i = 0; i < 100 && written.find("\x1b[6n") == std::string::npos; ++i)
+        written += pty.Take();
       const std::size_t asked = written.find("\x1b[6n");
       ASSERT_NE(asked, std::string::npos) << Printable(written);
       written.erase(0, asked + 4);

@@ -40,9 +40,11 @@ int LookThroughOwnLinks(const std::string& path, int& probe) {
     }
     char text[4096];
     ssize_t length = -1;
-    if (st.st_uid == geteuid() && links < kMostLinks) length = readlinkat(look, "", text, sizeof text - 1);
+    if (st.st_uid == geteuid() && links < kMostLinks)
+      length = readlinkat(look, "", text, sizeof text - 1);
     close(look);
-    if (length <= 0 || static_cast<std::size_t>(length) >= sizeof text - 1) return kErrorAccessDenied;
+    if (length <= 0 || static_cast<std::size_t>(length) >= sizeof text - 1)
+      return kErrorAccessDenied;
     const std::string named(text, static_cast<std::size_t>(length));
     const std::string directory = DirectoryOf(at);
     at = named[0] == '/' || directory == "." ? named : directory + "/" + named;

@@ -24,7 +24,8 @@ std::vector<std::string> TailArguments(std::wstring_view tail) {
     while (at < tail.size() && tail[at] <= L' ') ++at;
     const std::size_t start = at;
     while (at < tail.size() && tail[at] > L' ') ++at;
-    if (at > start) arguments.push_back(ArgumentToCp437(Utf8FromWide(tail.substr(start, at - start))));
+    if (at > start)
+      arguments.push_back(ArgumentToCp437(Utf8FromWide(tail.substr(start, at - start))));
   }
   return arguments;
 }

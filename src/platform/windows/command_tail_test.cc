@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "screen/cp437.h"
-#include "runtime/command_line.h"
 #include "platform/windows/wide_text.h"
+#include "runtime/command_line.h"
+#include "screen/cp437.h"
 
 namespace {
 
@@ -25,7 +25,8 @@ TEST(CommandTail, IsEverythingAfterTheProgramsName) {
       {L"z.exe \"two words\" x", L" \"two words\" x"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(std::wstring(CommandTail(c.line)), c.tail) << std::string(c.line, c.line + wcslen(c.line));
+    EXPECT_EQ(std::wstring(CommandTail(c.line)), c.tail)
+        << std::string(c.line, c.line + wcslen(c.line));
   }
 }
 
@@ -47,13 +48,13 @@ TEST(CommandTail, ArgumentsAreTheCodePagesOrTheirUtf8Bytes) {
   } cases[] = {
       {L"caf\u00e9", "caf\x82"},
       {L"\u2554\u2588", "\xC9\xDB"},
-      {L"\u20ac", "\xE2\x82\xAC"},                              // euro sign
-      {L"\u2603", "\xE2\x98\x83"},                              // snowman
-      {L"WCTEXT\u20ac.DAT", "WCTEXT\xE2\x82\xAC.DAT"},          // no wildcard "WCTEXT?.DAT"
-      {L"caf\u00e9\u2603", "caf\xC3\xA9\xE2\x98\x83"},         // the e acute stays UTF-8 too
+      {L"\u20ac", "\xE2\x82\xAC"},                      // euro sign
+      {L"\u2603", "\xE2\x98\x83"},                      // snowman
+      {L"WCTEXT\u20ac.DAT", "WCTEXT\xE2\x82\xAC.DAT"},  // no wildcard "WCTEXT?.DAT"
+      {L"caf\u00e9\u2603", "caf\xC3\xA9\xE2\x98\x83"},  // the e acute stays UTF-8 too
       {L"\u4e2d", "\xE4\xB8\xAD"},
-      {L"\U0001F600", "\xF0\x9F\x98\x80"},                      // a surrogate pair, one character
-      {L"a\xD83D", "a\xED\xA0\xBD"},                             // half a pair, not a character
+      {L"\U0001F600", "\xF0\x9F\x98\x80"},  // a surrogate pair, one character
+      {L"a\xD83D", "a\xED\xA0\xBD"},        // half a pair, not a character
       {L"@0E@", "@0E@"},
       {L"?", "?"},
   };

@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
-#include "screen/cp437.h"
 #include "platform/device_io.h"
 #include "platform/device_signals.h"
 #include "platform/windows/end_locks.h"
 #include "platform/windows/pc_keys.h"
+#include "screen/cp437.h"
 
 namespace {
 
@@ -60,7 +60,6 @@ std::size_t ShadowIndex(int column, int row) {
   return static_cast<std::size_t>((row - 1) * kScreenColumns + (column - 1));
 }
 
-
 }  // namespace
 
 void RestoreConsoleAfterEvent() {
@@ -75,7 +74,8 @@ WindowsConsoleDevice::WindowsConsoleDevice(HANDLE output, HANDLE input)
   LockedConsole lock;
   CONSOLE_SCREEN_BUFFER_INFO info{};
   if (!GetConsoleMode(output_, &savedOutputMode_) || !GetConsoleMode(input_, &savedInputMode_) ||
-      !GetConsoleScreenBufferInfo(output_, &info) || !GetConsoleCursorInfo(output_, &savedCursor_)) {
+      !GetConsoleScreenBufferInfo(output_, &info) ||
+      !GetConsoleCursorInfo(output_, &savedCursor_)) {
     return;
   }
   savedAttributes_ = info.wAttributes;
@@ -83,7 +83,8 @@ WindowsConsoleDevice::WindowsConsoleDevice(HANDLE output, HANDLE input)
   // The colours at start are those of the cell under the cursor.
   WORD underCursor = info.wAttributes;
   DWORD read = 0;
-  if (ReadConsoleOutputAttribute(output_, &underCursor, 1, info.dwCursorPosition, &read) && read == 1) {
+  if (ReadConsoleOutputAttribute(output_, &underCursor, 1, info.dwCursorPosition, &read) &&
+      read == 1) {
     startAttribute_ = static_cast<std::uint8_t>(underCursor & 0x7F);
   } else {
     startAttribute_ = static_cast<std::uint8_t>(info.wAttributes & 0x7F);
@@ -95,7 +96,8 @@ WindowsConsoleDevice::WindowsConsoleDevice(HANDLE output, HANDLE input)
   // console holds every write, the pass included, until Escape. Output
   // keeps its processing, so a line feed at the bottom scrolls and a bell
   // sounds.
-  if (!SetConsoleMode(input_, ENABLE_PROCESSED_INPUT | ENABLE_WINDOW_INPUT | ENABLE_EXTENDED_FLAGS)) {
+  if (!SetConsoleMode(input_,
+                      ENABLE_PROCESSED_INPUT | ENABLE_WINDOW_INPUT | ENABLE_EXTENDED_FLAGS)) {
     return;
   }
   if (!SetConsoleMode(output_, ENABLE_PROCESSED_OUTPUT | ENABLE_WRAP_AT_EOL_OUTPUT)) {
@@ -104,8 +106,8 @@ WindowsConsoleDevice::WindowsConsoleDevice(HANDLE output, HANDLE input)
   }
   ready_ = true;
   breaksSeen_ = BreakSignalCount();
-  gSaved = SavedConsole{true, output_, input_, savedOutputMode_, savedInputMode_, savedAttributes_,
-                        savedCursor_};
+  gSaved = SavedConsole{
+      true, output_, input_, savedOutputMode_, savedInputMode_, savedAttributes_, savedCursor_};
 }
 
 WindowsConsoleDevice::~WindowsConsoleDevice() {
@@ -180,14 +182,9 @@ void WindowsConsoleDevice::Control(std::uint8_t code) {
     case 8:
       if (at.X > 0) MoveConsoleCursor(at.X - 1, at.Y);
       break;
-    case 10:
-      LineFeed();
-      break;
-    case 13:
-      MoveConsoleCursor(0, at.Y);
-      break;
-    default:
-      break;
+    case 10: LineFeed(); break;
+    case 13: MoveConsoleCursor(0, at.Y); break;
+    default: break;
   }
 }
 
@@ -228,9 +225,12 @@ bool WindowsConsoleDevice::SizeChanged(const CONSOLE_SCREEN_BUFFER_INFO& info) {
 
 // A window of fewer than 25 rows shows the part of the screen that holds the
 // cursor, as a short terminal does.
-int WindowsConsoleDevice::ViewOffset(const ScreenModel& screen) const { return ::ViewOffset(screen, rows_); }
+int WindowsConsoleDevice::ViewOffset(const ScreenModel& screen) const {
+  return ::ViewOffset(screen, rows_);
+}
 
-void WindowsConsoleDevice::Paint(const ScreenModel& screen, const CONSOLE_SCREEN_BUFFER_INFO& info) {
+void WindowsConsoleDevice::Paint(const ScreenModel& screen,
+                                 const CONSOLE_SCREEN_BUFFER_INFO& info) {
   if (clearPending_) {
     // The window shows the user's earlier text: it is blanked in the
     // console's own colours, and the model goes at its top left.
@@ -262,7 +262,8 @@ void WindowsConsoleDevice::Paint(const ScreenModel& screen, const CONSOLE_SCREEN
     for (int column = 1; column <= kScreenColumns; ++column) {
       const Cell& wanted = CellAt(screen, column, row + offset);
       const Cell& shown = shadow_[ShadowIndex(column, row)];
-      if (shadowValid_ && wanted.character == shown.character && wanted.attribute == shown.attribute) {
+      if (shadowValid_ && wanted.character == shown.character &&
+          wanted.attribute == shown.attribute) {
         continue;
       }
       top = std::min(top, row);
@@ -284,8 +285,9 @@ void WindowsConsoleDevice::Paint(const ScreenModel& screen, const CONSOLE_SCREEN
     }
   }
   // The console cuts what falls outside its buffer.
-  SMALL_RECT region{static_cast<SHORT>(origin_.X + left - 1), static_cast<SHORT>(origin_.Y + top - 1),
-                    static_cast<SHORT>(origin_.X + right - 1), static_cast<SHORT>(origin_.Y + bottom - 1)};
+  SMALL_RECT region{
+      static_cast<SHORT>(origin_.X + left - 1), static_cast<SHORT>(origin_.Y + top - 1),
+      static_cast<SHORT>(origin_.X + right - 1), static_cast<SHORT>(origin_.Y + bottom - 1)};
   WriteConsoleOutputW(output_, cells.data(), COORD{kScreenColumns, kScreenRows},
                       COORD{static_cast<SHORT>(left - 1), static_cast<SHORT>(top - 1)}, &region);
 }

@@ -89,7 +89,7 @@ class WindowsConsoleDevice : public ScreenDevice {
   COORD origin_{0, 0};
   const ScreenModel* lastScreen_ = nullptr;  // for a repaint after a resize while waiting
   bool resized_ = false;
-  int viewOffset_ = 0;  // model rows above the window's first row
+  int viewOffset_ = 0;      // model rows above the window's first row
   int rows_ = kScreenRows;  // the window's size, and the buffer's, as last seen
   int columns_ = kScreenColumns;
   COORD bufferSize_{0, 0};

@@ -9,8 +9,8 @@
 
 #include <algorithm>
 
-#include "platform/screen_device.h"
 #include "platform/device_signals.h"
+#include "platform/screen_device.h"
 
 namespace {
 

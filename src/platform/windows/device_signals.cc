@@ -43,10 +43,8 @@ BOOL WINAPI OnControlEvent(DWORD event) {
       return TRUE;
     case CTRL_CLOSE_EVENT:
     case CTRL_LOGOFF_EVENT:
-    case CTRL_SHUTDOWN_EVENT:
-      EndAfterClose();
-    default:
-      return FALSE;
+    case CTRL_SHUTDOWN_EVENT: EndAfterClose();
+    default: return FALSE;
   }
 }
 

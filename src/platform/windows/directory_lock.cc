@@ -22,7 +22,8 @@ DWORD gClaimIndexLow = 0;
 
 std::string DirectoryPart(const std::string& path) {
   std::size_t slash = path.find_last_of("\\/");
-  if (slash == std::string::npos) return path.size() >= 2 && path[1] == ':' ? path.substr(0, 2) + "." : ".";
+  if (slash == std::string::npos)
+    return path.size() >= 2 && path[1] == ':' ? path.substr(0, 2) + "." : ".";
   if (slash == 0 || (slash == 2 && path[1] == ':')) return path.substr(0, slash + 1);
   return path.substr(0, slash);
 }
@@ -32,8 +33,8 @@ std::string DirectoryPart(const std::string& path) {
 int WindowsClaimDirectory(const std::string& path, int waitMs) {
   const std::wstring directory = WideFromCp437(DirectoryPart(path));
   HANDLE folder = CreateFileW(directory.c_str(), FILE_READ_ATTRIBUTES,
-                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                              FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (folder == INVALID_HANDLE_VALUE) return DosErrorFromWindows(GetLastError());
   BY_HANDLE_FILE_INFORMATION information{};
   const bool known = GetFileInformationByHandle(folder, &information) != 0;
@@ -41,7 +42,8 @@ int WindowsClaimDirectory(const std::string& path, int waitMs) {
   CloseHandle(folder);
   if (!known) return DosErrorFromWindows(error);
   if (gClaim != nullptr) {
-    if (information.dwVolumeSerialNumber == gClaimVolume && information.nFileIndexHigh == gClaimIndexHigh &&
+    if (information.dwVolumeSerialNumber == gClaimVolume &&
+        information.nFileIndexHigh == gClaimIndexHigh &&
         information.nFileIndexLow == gClaimIndexLow) {
       return 0;
     }
@@ -49,7 +51,8 @@ int WindowsClaimDirectory(const std::string& path, int waitMs) {
   }
   wchar_t name[96];
   std::swprintf(name, sizeof name / sizeof name[0], L"Local\\TARV PRO folder %08lX-%08lX%08lX",
-                information.dwVolumeSerialNumber, information.nFileIndexHigh, information.nFileIndexLow);
+                information.dwVolumeSerialNumber, information.nFileIndexHigh,
+                information.nFileIndexLow);
   HANDLE mutex = CreateMutexW(nullptr, FALSE, name);
   if (mutex == nullptr) return kErrorAccessDenied;
   // An abandoned claim (its run ended without giving it up) is taken over.

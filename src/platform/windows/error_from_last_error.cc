@@ -23,8 +23,7 @@ int DosErrorFromWindows(unsigned long error) {
     case ERROR_INVALID_DRIVE:
     case ERROR_CURRENT_DIRECTORY:
     case ERROR_NOT_SAME_DEVICE:
-    case ERROR_NO_MORE_FILES:
-      return static_cast<int>(error);
+    case ERROR_NO_MORE_FILES: return static_cast<int>(error);
     // A name the file system cannot hold, or a network path that is not
     // there, is a path DOS cannot find.
     case ERROR_INVALID_NAME:
@@ -34,8 +33,7 @@ int DosErrorFromWindows(unsigned long error) {
     case ERROR_BAD_NET_NAME:
     case ERROR_FILENAME_EXCED_RANGE:
     // A link whose target cannot be reached is a path that is not there.
-    case ERROR_CANT_RESOLVE_FILENAME:
-      return kErrorPathNotFound;
+    case ERROR_CANT_RESOLVE_FILENAME: return kErrorPathNotFound;
     // A file that another program holds in a conflicting way: DOS refuses
     // the open (or the locked region) as access denied.
     case ERROR_SHARING_VIOLATION:
@@ -45,22 +43,18 @@ int DosErrorFromWindows(unsigned long error) {
     case ERROR_DIR_NOT_EMPTY:
     // The server refuses this user: DOS's network redirector says access
     // denied.
-    case ERROR_NETWORK_ACCESS_DENIED:
-      return kErrorAccessDenied;
+    case ERROR_NETWORK_ACCESS_DENIED: return kErrorAccessDenied;
     case ERROR_HANDLE_DISK_FULL:
     case ERROR_DISK_FULL:
     case kErrorDiskQuotaExceeded:
-    case ERROR_FILE_TOO_LARGE:
-      return kErrorDiskWrite;
+    case ERROR_FILE_TOO_LARGE: return kErrorDiskWrite;
     case ERROR_NOT_READY:
     case ERROR_DEV_NOT_EXIST:
     case ERROR_NO_MEDIA_IN_DRIVE:
     // The share went away under an open file: as a drive that stopped
     // answering.
-    case ERROR_NETNAME_DELETED:
-      return kErrorDriveNotReady;
-    default:
-      break;
+    case ERROR_NETNAME_DELETED: return kErrorDriveNotReady;
+    default: break;
   }
   // The disk device's errors, write protection (19) to general failure
   // (31), are DOS's critical errors 0 to 12, reported as 150 to 162.

@@ -15,10 +15,10 @@
 #include <atomic>
 
 #include "platform/disk_steps.h"
-#include "platform/windows/error_from_last_error.h"
-#include "platform/windows/windows_files.h"
 #include "platform/windows/end_locks.h"
+#include "platform/windows/error_from_last_error.h"
 #include "platform/windows/wide_text.h"
+#include "platform/windows/windows_files.h"
 #include "screen/cp437.h"
 
 namespace {
@@ -41,7 +41,9 @@ void MarkAppend(int fd, bool append) {
   if (fd >= 0 && fd < kAppendSlots) gAppends[static_cast<std::size_t>(fd)].store(append);
 }
 
-bool Appends(int fd) { return fd >= 0 && fd < kAppendSlots && gAppends[static_cast<std::size_t>(fd)].load(); }
+bool Appends(int fd) {
+  return fd >= 0 && fd < kAppendSlots && gAppends[static_cast<std::size_t>(fd)].load();
+}
 
 int LastError() { return DosErrorFromWindows(GetLastError()); }
 
@@ -60,7 +62,8 @@ int AdoptHandle(HANDLE handle, int& fd) {
 // What is at a name that is not a plain file: a folder, a link (any
 // reparse point) or a device.
 bool IsNoPlainFile(DWORD attributes) {
-  return (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE)) != 0;
+  return (attributes &
+          (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE)) != 0;
 }
 
 // After the open: only a plain disk file without the read-only mark will do.
@@ -70,11 +73,13 @@ bool IsNoPlainFile(DWORD attributes) {
 int AcceptOpened(HANDLE handle, OpenedFile& opened) {
   BY_HANDLE_FILE_INFORMATION information{};
   if (GetFileType(handle) != FILE_TYPE_DISK || !GetFileInformationByHandle(handle, &information) ||
-      IsNoPlainFile(information.dwFileAttributes) || HasReadOnlyMark(information.dwFileAttributes)) {
+      IsNoPlainFile(information.dwFileAttributes) ||
+      HasReadOnlyMark(information.dwFileAttributes)) {
     CloseHandle(handle);
     return kErrorAccessDenied;
   }
-  opened.size = (static_cast<std::int64_t>(information.nFileSizeHigh) << 32) | information.nFileSizeLow;
+  opened.size =
+      (static_cast<std::int64_t>(information.nFileSizeHigh) << 32) | information.nFileSizeLow;
   return AdoptHandle(handle, opened.fd);
 }
 
@@ -209,7 +214,8 @@ int OpenExistingForWriting(const std::string& path, OpenedFile& opened) {
   // replacement after a whole pass. The very file opened is asked, through
   // its handle, and the right is given back at once, so that programs
   // reading the file meanwhile (a BBS node) are not kept out by it.
-  HANDLE deleting = ReOpenFile(handle, DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, 0);
+  HANDLE deleting =
+      ReOpenFile(handle, DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, 0);
   if (deleting == INVALID_HANDLE_VALUE) {
     const int err = LastError();
     CloseHandle(handle);
@@ -234,7 +240,8 @@ bool IdentityOf(int fd, FileIdentity& identity) {
   BY_HANDLE_FILE_INFORMATION information{};
   if (!GetFileInformationByHandle(HandleOf(fd), &information)) return false;
   identity.device = information.dwVolumeSerialNumber;
-  identity.inode = (static_cast<std::uint64_t>(information.nFileIndexHigh) << 32) | information.nFileIndexLow;
+  identity.inode =
+      (static_cast<std::uint64_t>(information.nFileIndexHigh) << 32) | information.nFileIndexLow;
   return true;
 }
 
@@ -246,7 +253,8 @@ void RemoveIfStillThereAtStop(const char* path, const FileIdentity& identity) {
   std::size_t length = 0;
   for (; path[length] != '\0' && length + 1 < sizeof name / sizeof name[0]; ++length) {
     const auto byte = static_cast<unsigned char>(path[length]);
-    name[length] = byte < 0x80 ? static_cast<wchar_t>(byte) : static_cast<wchar_t>(Cp437CodePoint(byte));
+    name[length] =
+        byte < 0x80 ? static_cast<wchar_t>(byte) : static_cast<wchar_t>(Cp437CodePoint(byte));
   }
   name[length] = L'\0';
   // The run's own handle, still open, lets others read and delete the file;
@@ -254,14 +262,15 @@ void RemoveIfStillThereAtStop(const char* path, const FileIdentity& identity) {
   // what it leads to, and marks the file for deletion only when it is the
   // very file the run made. Windows deletes it when the last handle goes,
   // at the process's end a moment later.
-  HANDLE handle = CreateFileW(name, DELETE | FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                              nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  HANDLE handle = CreateFileW(name, DELETE | FILE_READ_ATTRIBUTES,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return;
   BY_HANDLE_FILE_INFORMATION information{};
   const bool same = GetFileInformationByHandle(handle, &information) &&
                     information.dwVolumeSerialNumber == identity.device &&
-                    ((static_cast<std::uint64_t>(information.nFileIndexHigh) << 32) | information.nFileIndexLow) ==
-                        identity.inode;
+                    ((static_cast<std::uint64_t>(information.nFileIndexHigh) << 32) |
+                     information.nFileIndexLow) == identity.inode;
   if (same) {
     FILE_DISPOSITION_INFO disposition{};
     disposition.DeleteFile = TRUE;
@@ -275,7 +284,8 @@ void RemoveIfStillThereAtStop(const char* path, const FileIdentity& identity) {
 // replace or empty it, as Windows' own create refuses to.
 bool HasHiddenOrSystemMark(const std::string& path) {
   const DWORD attributes = GetFileAttributesW(WideFromCp437(path).c_str());
-  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) != 0;
+  return attributes != INVALID_FILE_ATTRIBUTES &&
+         (attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) != 0;
 }
 
 int OwnFilePath(const std::string& path, std::string& target) {
@@ -331,14 +341,15 @@ int CreateFreshFile(const std::string& path, OpenedFile& opened) {
       return LastError();
     }
     // CREATE_NEW fails on anything at the name, a link included.
-    HANDLE handle = CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, kShareMode, nullptr,
-                                CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE handle = CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, kShareMode,
+                                nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle != INVALID_HANDLE_VALUE) {
       opened.size = 0;
       return AdoptHandle(handle, opened.fd);
     }
     const DWORD error = GetLastError();
-    if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) return DosErrorFromWindows(error);
+    if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS)
+      return DosErrorFromWindows(error);
   }
   return kErrorAccessDenied;
 }

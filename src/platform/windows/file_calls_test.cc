@@ -176,8 +176,8 @@ TEST_F(WindowsFileCalls, AppendedLinesGoToTheEndWhateverElseWasAdded) {
   AppendText(log, "TARVLOG.LOG", kPlace);
   // Another run adds its line meanwhile, as runs in one folder do.
   HANDLE other = CreateFileA("TARVLOG.LOG", FILE_APPEND_DATA,
-                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                             FILE_ATTRIBUTE_NORMAL, nullptr);
+                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   ASSERT_NE(other, INVALID_HANDLE_VALUE) << "the log is shared with other runs";
   DWORD written = 0;
   ASSERT_TRUE(WriteFile(other, "other\r\n", 7, &written, nullptr));

@@ -3,8 +3,8 @@
 // included) and report the hidden and system marks.
 #include <windows.h>
 
-#include "platform/windows/windows_files.h"
 #include "platform/windows/wide_text.h"
+#include "platform/windows/windows_files.h"
 
 namespace {
 

@@ -44,10 +44,17 @@ TEST_F(WindowsFileExists, WildcardsLetterCaseFoldersAndDrives) {
     const char* name;
     bool found;
   } cases[] = {
-      {"BBS\\WCTEXT.DAT", true}, {"bbs/wctext.dat", true}, {"BBS\\W?TEXT.DAT", true},
-      {"BBS\\*.DAT", true},      {"BBS\\*", true},         {"BBS\\W?TEXT.DA", false},
-      {"BBS\\*.TXT", false},     {"WCTEXT.DAT", false},    {"NODIR\\*.*", false},
-      {"BBS\\", false},          {"", false},
+      {"BBS\\WCTEXT.DAT", true},
+      {"bbs/wctext.dat", true},
+      {"BBS\\W?TEXT.DAT", true},
+      {"BBS\\*.DAT", true},
+      {"BBS\\*", true},
+      {"BBS\\W?TEXT.DA", false},
+      {"BBS\\*.TXT", false},
+      {"WCTEXT.DAT", false},
+      {"NODIR\\*.*", false},
+      {"BBS\\", false},
+      {"", false},
   };
   for (const auto& c : cases) EXPECT_EQ(FileExists(c.name), c.found) << c.name;
 

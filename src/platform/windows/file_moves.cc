@@ -37,7 +37,8 @@ int WindowsMatchModeAndOwner(int fd, const std::string&, const std::string& mode
   }
   FILE_BASIC_INFO basic{};  // times of zero stay as they are
   basic.FileAttributes = (old & kKeptMarks) | FILE_ATTRIBUTE_ARCHIVE;
-  if (!SetFileInformationByHandle(HandleOf(fd), FileBasicInfo, &basic, sizeof basic)) return LastError();
+  if (!SetFileInformationByHandle(HandleOf(fd), FileBasicInfo, &basic, sizeof basic))
+    return LastError();
   return 0;
 }
 
@@ -49,13 +50,15 @@ int WindowsMatchModeAndOwnerOf(int fd, const std::string&, int modelFd, const st
   FILE_BASIC_INFO basic{};
   const DWORD old = info.dwFileAttributes;
   basic.FileAttributes = (old & kKeptMarks) | FILE_ATTRIBUTE_ARCHIVE;
-  if (!SetFileInformationByHandle(HandleOf(fd), FileBasicInfo, &basic, sizeof basic)) return LastError();
+  if (!SetFileInformationByHandle(HandleOf(fd), FileBasicInfo, &basic, sizeof basic))
+    return LastError();
   return 0;
 }
 
 // The file system ignores letter case, so the old spelling is the same
 // entry as the target and goes with the rename.
-int WindowsReplace(int fd, const std::string& temporary, const std::string& target, const std::string&) {
+int WindowsReplace(int fd, const std::string& temporary, const std::string& target,
+                   const std::string&) {
   if (fd < 0) return kErrorFileNotOpen;
   const std::wstring source = WideFromCp437(temporary);
   const std::wstring destination = WideFromCp437(target);

@@ -4,9 +4,9 @@
 
 #include <memory>
 
-#include "platform/screen_device.h"
 #include "platform/device_signals.h"
 #include "platform/headless_device.h"
+#include "platform/screen_device.h"
 #include "platform/windows/console_device.h"
 
 ScreenDevice* OpenPlatformScreenDevice() {
@@ -17,8 +17,9 @@ ScreenDevice* OpenPlatformScreenDevice() {
   if (output != INVALID_HANDLE_VALUE && output != nullptr && GetConsoleMode(output, &mode)) {
     // Keys come from the console itself even when standard input is
     // redirected, as a terminal's keys do.
-    HANDLE input = CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE,
-                               FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+    HANDLE input =
+        CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                    nullptr, OPEN_EXISTING, 0, nullptr);
     if (input != INVALID_HANDLE_VALUE) {
       // The handlers come first, so a close during the switch of modes still
       // finds the modes to give back.

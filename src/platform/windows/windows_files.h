@@ -20,7 +20,8 @@ inline bool HasReadOnlyMark(DWORD attributes) {
 int WindowsMatchModeAndOwner(int fd, const std::string& name, const std::string& model);
 int WindowsReplace(int fd, const std::string& temporary, const std::string& target,
                    const std::string& oldSpelling);
-int WindowsMatchModeAndOwnerOf(int fd, const std::string& name, int modelFd, const std::string& modelName);
+int WindowsMatchModeAndOwnerOf(int fd, const std::string& name, int modelFd,
+                               const std::string& modelName);
 int WindowsClaimDirectory(const std::string& path, int waitMs);
 int WindowsRequireDirectoryClaim();
 void WindowsReleaseDirectory();

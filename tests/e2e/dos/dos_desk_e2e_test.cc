@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "e2e/e2e_fixture.h"
 #include "e2e/dos/dos_session.h"
+#include "e2e/e2e_fixture.h"
 
 namespace {
 
@@ -27,14 +27,13 @@ const Place kPlaces[] = {
     {"LN", true, 12},  // about the last row
     {"SN", true, 30},  // after a scroll
     {"TF", false, 0},  // the top, ECHO OFF
-    {"MF", false, 12},
-    {"LF", false, 24},
-    {"SF", false, 40},
+    {"MF", false, 12}, {"LF", false, 24}, {"SF", false, 40},
 };
 
 std::vector<std::string> LinesFor(const Place& place) {
   std::vector<std::string> lines = {place.echoOn ? "echo on" : "echo off"};
-  for (int i = 0; i < place.lines; ++i) lines.push_back("echo Line " + std::to_string(i + 1) + " of the board's log");
+  for (int i = 0; i < place.lines; ++i)
+    lines.push_back("echo Line " + std::to_string(i + 1) + " of the board's log");
   return lines;
 }
 
@@ -81,7 +80,8 @@ TEST(DosAtTheDesk, EveryModeEndsWhereverThePromptStands) {
         c.linuxHeadless = true;
       }
       const std::string directory = AddCase(machine, c);
-      if (mode.config) WriteFileBytes(directory + "/TARV.CFG", ConfigFileImage("Harbour Light BBS", "Test SysOp"));
+      if (mode.config)
+        WriteFileBytes(directory + "/TARV.CFG", ConfigFileImage("Harbour Light BBS", "Test SysOp"));
       if (mode.keys != nullptr) WriteFileBytes(directory + "/KEYS.TXT", mode.keys);
       MakePromptFile(directory + "/WCTEXT.DAT", 60, 7);
       added.push_back({&mode, &place});

@@ -9,15 +9,16 @@
 
 #include <algorithm>
 
+#include "e2e/dos/dos_session.h"
 #include "e2e/e2e_fixture.h"
 #include "e2e/piped_key_streams.h"
-#include "e2e/dos/dos_session.h"
 #include "screen/cp437.h"
 #include "support/expected_help.h"
 
 namespace {
 
-DosCase Case(const std::string& name, const std::string& arguments, const std::string& keysFile = "") {
+DosCase Case(const std::string& name, const std::string& arguments,
+             const std::string& keysFile = "") {
   DosCase c;
   c.name = name;
   c.arguments = arguments;
@@ -52,7 +53,8 @@ void ExpectSameFiles(const CaseOutcome& outcome) {
   for (const std::string& name : names) {
     const std::string dosFile = outcome.dos.directory + "/" + Capitals(name);
     if (!PathExists(dosFile)) continue;
-    ExpectSameBytes(ReadFileBytes(dosFile), ReadFileBytes(outcome.linuxBuild.directory + "/" + name),
+    ExpectSameBytes(ReadFileBytes(dosFile),
+                    ReadFileBytes(outcome.linuxBuild.directory + "/" + name),
                     name + " against the Linux build's");
   }
 }
@@ -64,7 +66,8 @@ void ExpectSameRun(const CaseOutcome& outcome, bool screens = true) {
   if (screens) ExpectSameCells(outcome.dos.screen, outcome.linuxBuild.screen);
 }
 
-std::string PromptFileIn(const std::string& directory, const std::string& name, int records, int seed) {
+std::string PromptFileIn(const std::string& directory, const std::string& name, int records,
+                         int seed) {
   const std::string path = directory + "/" + name;
   MakePromptFile(path, records, seed);
   return ReadFileBytes(path);
@@ -116,13 +119,14 @@ TEST(DosProgram, PromptRunsOfEveryModuleAreTheLinuxBuilds) {
     EXPECT_EQ(outcomes[i].dos.exitCode, 0);
     ExpectSameBytes(ReadFileBytes(outcomes[i].dos.directory + "/" + c.fileOnDisk),
                     ExpectedRewrite(originals[i], c.symbol1, c.symbol2), "the rewritten file");
-    const std::string typed = std::string(c.arguments).substr(0, std::string(c.arguments).find(' '));
+    const std::string typed =
+        std::string(c.arguments).substr(0, std::string(c.arguments).find(' '));
     // After the module's line of dashes, the run's three lines.
     const std::string log = ReadFileBytes(outcomes[i].dos.directory + "/TARVLOG.LOG");
-    const std::string lines = LogText({"! Processing Prompt File: " + typed,
-                                       std::string("^ Prompt file edited according to commands: ") + c.symbol1 +
-                                           ", " + c.symbol2,
-                                       "% Prompt file successfully closed and saved."});
+    const std::string lines = LogText(
+        {"! Processing Prompt File: " + typed,
+         std::string("^ Prompt file edited according to commands: ") + c.symbol1 + ", " + c.symbol2,
+         "% Prompt file successfully closed and saved."});
     EXPECT_TRUE(log.starts_with("---") && log.ends_with("-\r\n" + lines)) << log;
     EXPECT_TRUE(ScreenContains(outcomes[i].dos.screen, "Thank you for using TARV PRO!"))
         << ScreenPicture(outcomes[i].dos.screen);
@@ -180,7 +184,8 @@ TEST(DosProgram, ConfigurationFromRedirectedKeysIsTheLinuxBuilds) {
     SCOPED_TRACE(streams[i].name);
     ExpectSameRun(outcomes[i], false);
     EXPECT_EQ(outcomes[i].dos.exitCode, streams[i].exitCode);
-    const ConfigFields fields = ReadConfigFields(ReadFileBytes(outcomes[i].dos.directory + "/TARV.CFG"));
+    const ConfigFields fields =
+        ReadConfigFields(ReadFileBytes(outcomes[i].dos.directory + "/TARV.CFG"));
     EXPECT_EQ(fields.bbsName, streams[i].bbsName);
     EXPECT_EQ(fields.sysOpName, streams[i].sysOpName);
   }
@@ -188,7 +193,8 @@ TEST(DosProgram, ConfigurationFromRedirectedKeysIsTheLinuxBuilds) {
   ExpectSameRun(configured, false);
   EXPECT_EQ(configured.dos.exitCode, 0);
   ExpectSameBytes(ReadFileBytes(configured.dos.directory + "/WCTEXT.DAT"), original, "WCTEXT.DAT");
-  EXPECT_EQ(ReadConfigFields(ReadFileBytes(configured.dos.directory + "/TARV.CFG")).bbsName, "Lantern Hill BBS");
+  EXPECT_EQ(ReadConfigFields(ReadFileBytes(configured.dos.directory + "/TARV.CFG")).bbsName,
+            "Lantern Hill BBS");
 }
 
 // A read-only prompt file: DOS refuses to open it for writing (error 5),
@@ -197,7 +203,8 @@ TEST(DosProgram, ConfigurationFromRedirectedKeysIsTheLinuxBuilds) {
 TEST(DosProgram, ReadOnlyPromptFileStopsWith005AsOnLinux) {
   DosMachine machine;
   if (!DosCanSeeReadOnlyFiles(machine)) {
-    GTEST_SKIP() << "root cannot make a file immutable here, and DOSBox shows no other read-only file";
+    GTEST_SKIP()
+        << "root cannot make a file immutable here, and DOSBox shows no other read-only file";
   }
   DosCase c = Case("READONLY", "WCTEXT.DAT @0E@ @07@");
   c.readOnlyPrompt = true;
@@ -260,9 +267,12 @@ TEST(DosProgram, CommandTailAndWildcardsAreTheLinuxBuilds) {
     ExpectSameRun(outcomes[i]);
     EXPECT_EQ(outcomes[i].dos.exitCode, 0);
   }
-  const auto log = [&](std::size_t i) { return ReadFileBytes(outcomes[i].dos.directory + "/TARVLOG.LOG"); };
+  const auto log = [&](std::size_t i) {
+    return ReadFileBytes(outcomes[i].dos.directory + "/TARVLOG.LOG");
+  };
   EXPECT_NE(log(0).find("commands: @0E@, " + longest + "\r\n"), std::string::npos) << log(0);
-  EXPECT_NE(log(1).find("commands: @0E@, " + tooLong.substr(0, 109) + "\r\n"), std::string::npos) << log(1);
+  EXPECT_NE(log(1).find("commands: @0E@, " + tooLong.substr(0, 109) + "\r\n"), std::string::npos)
+      << log(1);
   EXPECT_NE(log(2).find("commands: \"@0E@\", \"@07@\"\r\n"), std::string::npos) << log(2);
   ExpectSameBytes(ReadFileBytes(outcomes[3].dos.directory + "/WCTEXT.DAT"),
                   ExpectedRewrite(originals[3], "@0E@", "@07@"), "the rewritten file");

@@ -7,8 +7,8 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <memory>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
@@ -125,15 +125,24 @@ void RunDosBox(const DosMachine& machine) {
   options.timeoutMs = kSessionTimeoutMs;
   options.errorFile = machine.root.path() + "/dosbox.err";
   options.newSession = true;
-  const char* const command[] = {"env", "SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy", "dosbox",
-                                 "-conf", conf.c_str(), "-noconsole", "-exit"};
-  const ProcessResult result = RunProcess(std::vector<std::string>(std::begin(command), std::end(command)), options);
-  EXPECT_FALSE(result.timedOut) << "DOSBox did not finish the batch within " << kSessionTimeoutMs / 1000 << " s";
+  const char* const command[] = {"env",
+                                 "SDL_VIDEODRIVER=dummy",
+                                 "SDL_AUDIODRIVER=dummy",
+                                 "dosbox",
+                                 "-conf",
+                                 conf.c_str(),
+                                 "-noconsole",
+                                 "-exit"};
+  const ProcessResult result =
+      RunProcess(std::vector<std::string>(std::begin(command), std::end(command)), options);
+  EXPECT_FALSE(result.timedOut) << "DOSBox did not finish the batch within "
+                                << kSessionTimeoutMs / 1000 << " s";
 }
 
 std::vector<std::string> LinuxCommand(const DosCase& c) {
   std::vector<std::string> command = {kProgramPath};
-  const std::vector<std::string> args = c.linuxArguments.empty() ? Words(c.arguments) : c.linuxArguments;
+  const std::vector<std::string> args =
+      c.linuxArguments.empty() ? Words(c.arguments) : c.linuxArguments;
   command.insert(command.end(), args.begin(), args.end());
   return command;
 }
@@ -203,11 +212,13 @@ std::vector<CaseOutcome> RunCases(DosMachine& machine) {
     const DosCase& c = machine.cases[i];
     outcomes[i].dos.directory = machine.driveC + "/" + c.name;
     outcomes[i].linuxBuild.directory = machine.root.path() + "/linux/" + c.name;
-    fs::copy(outcomes[i].dos.directory, outcomes[i].linuxBuild.directory, fs::copy_options::recursive);
+    fs::copy(outcomes[i].dos.directory, outcomes[i].linuxBuild.directory,
+             fs::copy_options::recursive);
     if (c.readOnlyPrompt) {
       const std::string dosFile = outcomes[i].dos.directory + "/WCTEXT.DAT";
       if (geteuid() == 0 && !SetImmutable(dosFile, true)) {
-        ADD_FAILURE() << "cannot make " << dosFile << " immutable, which root needs to see it read-only";
+        ADD_FAILURE() << "cannot make " << dosFile
+                      << " immutable, which root needs to see it read-only";
       }
       chmod(dosFile.c_str(), 0444);
       chmod((outcomes[i].linuxBuild.directory + "/WCTEXT.DAT").c_str(), 0444);
@@ -273,20 +284,22 @@ void ExpectSameCells(const CapturedScreen& dos, const CapturedScreen& linuxScree
       // Text the Linux build writes in the terminal's own colours (the
       // runtime error's line, after the terminal was given back) shows no
       // colours of the program's there; on DOS it keeps the cells'.
-      const bool sameColours = l.terminalColors || (d.foreground == l.foreground &&
-                                                    d.background == l.background && d.blink == l.blink);
+      const bool sameColours =
+          l.terminalColors ||
+          (d.foreground == l.foreground && d.background == l.background && d.blink == l.blink);
       if (d.glyph == l.glyph && sameColours) continue;
       // The first few are enough to see what went wrong.
       if (++differences > 8) continue;
-      ADD_FAILURE() << "column " << column << ", row " << row << ": \"" << d.glyph << "\" " << d.foreground
-                    << "/" << d.background << (d.blink ? " blinking" : "") << " on DOS, \"" << l.glyph
-                    << "\" " << l.foreground << "/" << l.background << (l.blink ? " blinking" : "")
-                    << " on Linux";
+      ADD_FAILURE() << "column " << column << ", row " << row << ": \"" << d.glyph << "\" "
+                    << d.foreground << "/" << d.background << (d.blink ? " blinking" : "")
+                    << " on DOS, \"" << l.glyph << "\" " << l.foreground << "/" << l.background
+                    << (l.blink ? " blinking" : "") << " on Linux";
     }
   }
   if (differences > 0) {
     ADD_FAILURE() << differences << " cells differ\nDOS:\n"
-                  << ScreenPicture(dos) << "Linux:\n" << ScreenPicture(linuxScreen);
+                  << ScreenPicture(dos) << "Linux:\n"
+                  << ScreenPicture(linuxScreen);
   }
 }
 

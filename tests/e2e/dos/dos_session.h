@@ -57,7 +57,7 @@ struct DosMachine {
   ScopedTempDir root;
   std::string driveC;
   std::string cpuType = "486_slow";  // DOSBox's cputype
-  int memSizeMb = 32;                 // DOSBox's memsize
+  int memSizeMb = 32;                // DOSBox's memsize
   std::vector<DosCase> cases;
   DosMachine();
   ~DosMachine();  // read-only files made writable, so the directory can go

@@ -46,9 +46,10 @@ std::vector<std::string> WithDisplay(const DosWindow& window, std::vector<std::s
 bool StartDisplay(DosWindow& window) {
   ProcessOptions options;
   options.errorFile = window.root.path() + "/xvfb.err";
-  StartProcess(window.display,
-               {"Xvfb", "-displayfd", "1", "-screen", "0", "1024x768x24", "-nolisten", "tcp", "-noreset"},
-               options);
+  StartProcess(
+      window.display,
+      {"Xvfb", "-displayfd", "1", "-screen", "0", "1024x768x24", "-nolisten", "tcp", "-noreset"},
+      options);
   if (!ReadOutputUntil(window.display, "\n", kDosWindowTimeoutMs)) {
     ADD_FAILURE() << "Xvfb named no display: " << ReadFileBytes(options.errorFile);
     return false;
@@ -89,7 +90,8 @@ bool FindWindow(DosWindow& window) {
 }
 
 // Reads len bytes of DOSBox's memory at address; false where it cannot.
-bool ReadDosBoxMemory(const DosWindow& window, unsigned long long address, std::string& bytes, std::size_t len) {
+bool ReadDosBoxMemory(const DosWindow& window, unsigned long long address, std::string& bytes,
+                      std::size_t len) {
   const std::string path = "/proc/" + std::to_string(window.dosbox.pid) + "/mem";
   const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return false;
@@ -124,7 +126,8 @@ std::optional<unsigned long long> FindScreenMark(const DosWindow& window) {
     const unsigned long long end = std::stoull(range.substr(dash + 1), nullptr, 16);
     std::string bytes;
     if (!ReadDosBoxMemory(window, start, bytes, static_cast<std::size_t>(end - start))) continue;
-    for (std::size_t at = bytes.find(pattern); at != std::string::npos; at = bytes.find(pattern, at + 1)) {
+    for (std::size_t at = bytes.find(pattern); at != std::string::npos;
+         at = bytes.find(pattern, at + 1)) {
       found.push_back(start + at);
     }
   }
@@ -172,8 +175,8 @@ std::vector<std::string> DosRunLines(const std::string& directory, const std::st
                                      const std::string& run) {
   const std::string out = "C:\\OUT\\" + (run.empty() ? directory : run);
   // What follows the program is kept off its screen, ECHO ON or OFF.
-  return {"cd \\" + directory, "C:\\ZEZERA21.EXE " + arguments, "@call C:\\ERRLVL.BAT " + out + ".RC",
-          "@C:\\SAVESCR.EXE " + out + ".SCR", "@cd \\"};
+  return {"cd \\" + directory, "C:\\ZEZERA21.EXE " + arguments,
+          "@call C:\\ERRLVL.BAT " + out + ".RC", "@C:\\SAVESCR.EXE " + out + ".SCR", "@cd \\"};
 }
 
 bool StartDosWindow(DosWindow& window, const std::vector<std::string>& lines) {
@@ -188,8 +191,9 @@ bool StartDosWindow(DosWindow& window, const std::vector<std::string>& lines) {
   // has found it; the screen is cleared again before the first run.
   std::vector<std::string> batch = {"@echo off"};
   if (window.pcBreakKey) batch.push_back("CTRLBRK.COM");
-  for (const std::string& line : {std::string("HDPMI32.EXE -r > NUL"), std::string("cls"), "echo " + kScreenMark,
-                                  std::string("pause > NUL"), std::string("cls")}) {
+  for (const std::string& line :
+       {std::string("HDPMI32.EXE -r > NUL"), std::string("cls"), "echo " + kScreenMark,
+        std::string("pause > NUL"), std::string("cls")}) {
     batch.push_back(line);
   }
   batch.insert(batch.end(), lines.begin(), lines.end());
@@ -201,12 +205,15 @@ bool StartDosWindow(DosWindow& window, const std::vector<std::string>& lines) {
   ProcessOptions options;
   options.workDir = window.root.path();
   options.errorFile = window.root.path() + "/dosbox.err";
-  StartProcess(window.dosbox,
-               WithDisplay(window, {"SDL_AUDIODRIVER=dummy", "dosbox", "-conf", conf, "-noconsole"}), options);
+  StartProcess(
+      window.dosbox,
+      WithDisplay(window, {"SDL_AUDIODRIVER=dummy", "dosbox", "-conf", conf, "-noconsole"}),
+      options);
   if (!FindWindow(window) || !FindScreen(window)) return false;
   TypeDosKeys(window, {"space"});
   // The pause is over once the mark is cleared away.
-  return WaitForDosScreen(window, [](const CapturedScreen& s) { return !ScreenContains(s, kScreenMark); });
+  return WaitForDosScreen(window,
+                          [](const CapturedScreen& s) { return !ScreenContains(s, kScreenMark); });
 }
 
 std::string DosScreenCells(DosWindow& window) {
@@ -221,7 +228,8 @@ CapturedScreen DosScreen(DosWindow& window) {
   return ScreenFromVideoMemory(cells);
 }
 
-bool WaitForDosScreen(DosWindow& window, const std::function<bool(const CapturedScreen&)>& condition,
+bool WaitForDosScreen(DosWindow& window,
+                      const std::function<bool(const CapturedScreen&)>& condition,
                       CapturedScreen* last, int timeoutMs) {
   const long long deadline = MonotonicMs() + timeoutMs;
   for (;;) {
@@ -237,7 +245,8 @@ bool WaitForDosScreen(DosWindow& window, const std::function<bool(const Captured
 void TypeDosKeys(DosWindow& window, const std::vector<std::string>& keys) {
   // Sent to DOSBox's window itself: no window manager gives it the focus
   // on this display, and SDL takes the events xdotool sends it.
-  std::vector<std::string> command = {"xdotool", "key", "--window", window.windowId, "--delay", "40"};
+  std::vector<std::string> command = {"xdotool",       "key",     "--window",
+                                      window.windowId, "--delay", "40"};
   command.insert(command.end(), keys.begin(), keys.end());
   ProcessOptions options;
   options.errorFile = window.root.path() + "/xdotool.err";
@@ -245,7 +254,8 @@ void TypeDosKeys(DosWindow& window, const std::vector<std::string>& keys) {
   if (typed.exitCode == 0) return;
   // A last key that ends the batch file closes the window before xdotool
   // has let the key go again: no fault of the typing.
-  const ProcessResult still = RunProcess(WithDisplay(window, {"xdotool", "search", "--pid", std::to_string(window.dosbox.pid)}));
+  const ProcessResult still = RunProcess(
+      WithDisplay(window, {"xdotool", "search", "--pid", std::to_string(window.dosbox.pid)}));
   EXPECT_EQ(still.standardOutput.find(window.windowId), std::string::npos)
       << "xdotool could not type into the window: " << ReadFileBytes(options.errorFile);
 }

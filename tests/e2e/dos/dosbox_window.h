@@ -61,7 +61,8 @@ CapturedScreen DosScreen(DosWindow& window);
 // Polls the live screen until the condition holds; the last screen seen is
 // left in *last. The limit is generous for a loaded machine.
 inline constexpr int kDosWindowTimeoutMs = 60000;
-bool WaitForDosScreen(DosWindow& window, const std::function<bool(const CapturedScreen&)>& condition,
+bool WaitForDosScreen(DosWindow& window,
+                      const std::function<bool(const CapturedScreen&)>& condition,
                       CapturedScreen* last = nullptr, int timeoutMs = kDosWindowTimeoutMs);
 
 // Types keys into the window, one after the other, by their X names as
@@ -75,4 +76,5 @@ bool WaitForDosBoxEnd(DosWindow& window, int timeoutMs = kDosWindowTimeoutMs);
 std::optional<int> DosRunExitCode(const DosWindow& window, const std::string& run);
 CapturedScreen DosRunScreen(const DosWindow& window, const std::string& run);
 // Waits until the run's exit code has been kept; false when it never was.
-bool WaitForDosRunEnd(const DosWindow& window, const std::string& run, int timeoutMs = kDosWindowTimeoutMs);
+bool WaitForDosRunEnd(const DosWindow& window, const std::string& run,
+                      int timeoutMs = kDosWindowTimeoutMs);

@@ -11,15 +11,16 @@
 #include <filesystem>
 #include <thread>
 
-#include "e2e/e2e_fixture.h"
-#include "e2e/tmux_session.h"
 #include "e2e/dos/dos_session.h"
 #include "e2e/dos/dosbox_window.h"
+#include "e2e/e2e_fixture.h"
+#include "e2e/tmux_session.h"
 
 namespace {
 
 void WriteConfigIn(const std::string& directory) {
-  WriteFileBytes(directory + "/TARV.CFG", ConfigFileImage("Harbour Light BBS", "Test SysOp", "RESERVED", 7));
+  WriteFileBytes(directory + "/TARV.CFG",
+                 ConfigFileImage("Harbour Light BBS", "Test SysOp", "RESERVED", 7));
 }
 
 bool IsMainScreen(const CapturedScreen& s) {
@@ -29,10 +30,13 @@ bool IsMainScreen(const CapturedScreen& s) {
 }
 
 bool IsSetupScreen(const CapturedScreen& s) {
-  return CapturedRowTrimmed(s, 1) == "General Setup" && CapturedRowTrimmed(s, 7) == "Your Choice [1, 2, Quit]";
+  return CapturedRowTrimmed(s, 1) == "General Setup" &&
+         CapturedRowTrimmed(s, 7) == "Your Choice [1, 2, Quit]";
 }
 
-bool FieldOpenOnRow(const CapturedScreen& s, int row) { return ColorRuns(s, row, 16, 47).starts_with("15/1*"); }
+bool FieldOpenOnRow(const CapturedScreen& s, int row) {
+  return ColorRuns(s, row, 16, 47).starts_with("15/1*");
+}
 
 // One step of the dialogue: the keys as X names them for DOSBox's window and
 // as tmux names them for the terminal, and the screen both then come to.
@@ -49,8 +53,8 @@ struct KeyStep {
 // key of each kind (each a NUL and its scan code as a character), Alt with
 // a digit, two Backspaces that take the last key's two characters away
 // again, and " Owl".
-const std::string kTypedName = std::string("Night") + '\0' + 'K' + '\0' + 'G' + '\0' + 'O' + '\0' + 'R' + '\0' +
-                               'S' + '\0' + 'H' + '\0' + 'P' + '\0' + 'M' + " Owl";
+const std::string kTypedName = std::string("Night") + '\0' + 'K' + '\0' + 'G' + '\0' + 'O' + '\0' +
+                               'R' + '\0' + 'S' + '\0' + 'H' + '\0' + 'P' + '\0' + 'M' + " Owl";
 
 std::vector<KeyStep> ConfigurationSteps() {
   return {
@@ -59,16 +63,19 @@ std::vector<KeyStep> ConfigurationSteps() {
       // digit name no choice of the main screen (Up is H, End O, Ins R,
       // Alt+1 x); Del is S and d redraws; Home is G, General Setup.
       {"dropped keys, then Home",
-       {"Escape", "Up", "Return", "Down", "Left", "Right", "End", "Insert", "BackSpace", "alt+1", "alt+2", "Delete",
+       {"Escape", "Up", "Return", "Down", "Left", "Right", "End", "Insert", "BackSpace", "alt+1",
+        "alt+2", "Delete", "d", "Home"},
+       {"Escape", "Up", "Enter", "Down", "Left", "Right", "End", "IC", "BSpace", "M-1", "M-2", "DC",
         "d", "Home"},
-       {"Escape", "Up", "Enter", "Down", "Left", "Right", "End", "IC", "BSpace", "M-1", "M-2", "DC", "d", "Home"},
        [](const CapturedScreen& s) {
          return IsSetupScreen(s) && CapturedRowTrimmed(s, 3) == "[1] BBS Name  : Harbour Light BBS";
        }},
       {"dropped keys on General Setup, then 1",
        {"Escape", "Up", "End", "Delete", "Insert", "alt+1", "Return", "BackSpace", "1"},
        {"Escape", "Up", "End", "DC", "IC", "M-1", "Enter", "BSpace", "1"},
-       [](const CapturedScreen& s) { return FieldOpenOnRow(s, 3) && CapturedText(s, 3, 16, 20) == "     "; }},
+       [](const CapturedScreen& s) {
+         return FieldOpenOnRow(s, 3) && CapturedText(s, 3, 16, 20) == "     ";
+       }},
       // Fewer keys at once than the BIOS's buffer holds (15).
       {"a name with the cursor keys in it",
        {"shift+n", "i", "g", "h", "t", "Left", "Home", "End", "Insert"},
@@ -77,17 +84,22 @@ std::vector<KeyStep> ConfigurationSteps() {
          return CapturedText(s, 3, 16, 20) == "Night" && CapturedText(s, 3, 28, 29) == "R ";
        }},
       {"more of them, Alt with a digit taken back with Backspace",
-       {"Delete", "Up", "Down", "Right", "alt+1", "BackSpace", "BackSpace", "space", "shift+o", "w", "l"},
+       {"Delete", "Up", "Down", "Right", "alt+1", "BackSpace", "BackSpace", "space", "shift+o", "w",
+        "l"},
        {"DC", "Up", "Down", "Right", "M-1", "BSpace", "BSpace", "Space", "O", "w", "l"},
        [](const CapturedScreen& s) { return CapturedText(s, 3, 37, 40) == " Owl"; }},
       {"Enter keeps it",
        {"Return"},
        {"Enter"},
-       [](const CapturedScreen& s) { return IsSetupScreen(s) && CapturedText(s, 3, 17, 21) == "Night"; }},
+       [](const CapturedScreen& s) {
+         return IsSetupScreen(s) && CapturedText(s, 3, 17, 21) == "Night";
+       }},
       {"the SysOp's field, Backspace at its start",
        {"2", "BackSpace", "shift+a", "n", "n"},
        {"2", "BSpace", "A", "n", "n"},
-       [](const CapturedScreen& s) { return FieldOpenOnRow(s, 5) && CapturedText(s, 5, 16, 19) == "Ann "; }},
+       [](const CapturedScreen& s) {
+         return FieldOpenOnRow(s, 5) && CapturedText(s, 5, 16, 19) == "Ann ";
+       }},
       {"Escape gives the entry up",
        {"Escape"},
        {"Escape"},
@@ -106,12 +118,12 @@ struct BiosKeyCase {
 };
 
 const BiosKeyCase kBiosKeys[] = {
-    {"a", "KEY 1E61"},         {"shift+a", "KEY 1E41"},   {"Return", "KEY 1C0D"},
-    {"Escape", "KEY 011B"},    {"BackSpace", "KEY 0E08"}, {"Up", "KEY 48E0"},
-    {"Down", "KEY 50E0"},      {"Left", "KEY 4BE0"},      {"Right", "KEY 4DE0"},
-    {"Home", "KEY 47E0"},      {"End", "KEY 4FE0"},       {"Insert", "KEY 52E0"},
-    {"Delete", "KEY 53E0"},    {"Next", "KEY 51E0"},      {"alt+1", "KEY 7800"},
-    {"alt+2", "KEY 7900"},     {"ctrl+c", "KEY 2E03"},
+    {"a", "KEY 1E61"},      {"shift+a", "KEY 1E41"},   {"Return", "KEY 1C0D"},
+    {"Escape", "KEY 011B"}, {"BackSpace", "KEY 0E08"}, {"Up", "KEY 48E0"},
+    {"Down", "KEY 50E0"},   {"Left", "KEY 4BE0"},      {"Right", "KEY 4DE0"},
+    {"Home", "KEY 47E0"},   {"End", "KEY 4FE0"},       {"Insert", "KEY 52E0"},
+    {"Delete", "KEY 53E0"}, {"Next", "KEY 51E0"},      {"alt+1", "KEY 7800"},
+    {"alt+2", "KEY 7900"},  {"ctrl+c", "KEY 2E03"},
 };
 
 }  // namespace
@@ -125,10 +137,13 @@ TEST(DosKeyboard, KeysReachTheBiosAsAPcKeyboardsDo) {
   window.pcBreakKey = true;
   ASSERT_TRUE(StartDosWindow(window, {"C:\\KEYPROBE.EXE C:\\OUT\\KEYS.TXT"}));
   const std::string probeFile = window.driveC + "/OUT/KEYS.TXT";
-  const auto lines = [&] { return PathExists(probeFile) ? ReadFileBytes(probeFile) : std::string(); };
+  const auto lines = [&] {
+    return PathExists(probeFile) ? ReadFileBytes(probeFile) : std::string();
+  };
   const auto waitForLines = [&](const std::string& expected) {
     const long long deadline = MonotonicMs() + kDosWindowTimeoutMs;
-    while (lines() != expected && MonotonicMs() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    while (lines() != expected && MonotonicMs() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(25));
     return lines();
   };
   std::string expected = "READY\r\n";
@@ -162,7 +177,8 @@ void PrintTo(const StartRow& start, std::ostream* out) {
 }
 
 // The batch lines that bring the prompt where the case has it, then the run.
-std::vector<std::string> RunFrom(const StartRow& start, const std::string& directory, const std::string& arguments) {
+std::vector<std::string> RunFrom(const StartRow& start, const std::string& directory,
+                                 const std::string& arguments) {
   std::vector<std::string> lines;
   if (start.echoOn) lines.push_back("echo on");
   for (int line = 1; line <= start.linesBefore; ++line) {
@@ -173,8 +189,8 @@ std::vector<std::string> RunFrom(const StartRow& start, const std::string& direc
 }
 
 // The Linux build started in tmux in a copy of the DOS directory, made now.
-std::string StartLinuxBeside(const DosWindow& window, const std::string& dosDir, TmuxSession& terminal,
-                             const std::vector<std::string>& arguments) {
+std::string StartLinuxBeside(const DosWindow& window, const std::string& dosDir,
+                             TmuxSession& terminal, const std::vector<std::string>& arguments) {
   const std::string linuxDir = window.root.path() + "/linux";
   std::filesystem::copy(dosDir, linuxDir);
   TmuxLaunch launch;
@@ -207,9 +223,10 @@ TEST_P(DosKeyboardFrom, ConfigurationKeyByKeyIsTheLinuxBuilds) {
     if (!step.terminalKeys.empty()) SendKeys(terminal, step.terminalKeys);
     CapturedScreen dos;
     CapturedScreen linuxScreen;
-    ASSERT_TRUE(WaitForDosScreen(window, step.until, &dos)) << "DOS never showed it:\n" << ScreenPicture(dos);
-    ASSERT_TRUE(WaitForScreen(terminal, step.until, &linuxScreen))
-        << "Linux never showed it:\n" << ScreenPicture(linuxScreen);
+    ASSERT_TRUE(WaitForDosScreen(window, step.until, &dos)) << "DOS never showed it:\n"
+                                                            << ScreenPicture(dos);
+    ASSERT_TRUE(WaitForScreen(terminal, step.until, &linuxScreen)) << "Linux never showed it:\n"
+                                                                   << ScreenPicture(linuxScreen);
     ExpectSameCells(dos, linuxScreen);
   }
 
@@ -219,7 +236,8 @@ TEST_P(DosKeyboardFrom, ConfigurationKeyByKeyIsTheLinuxBuilds) {
   EXPECT_EQ(DosRunExitCode(window, "KEYS"), 0);
   EXPECT_EQ(WaitForExit(terminal), 0);
   const CapturedScreen last = DosRunScreen(window, "KEYS");
-  EXPECT_TRUE(ScreenContains(last, "TARV PRO! v2.10 is now configured to your BBS.")) << ScreenPicture(last);
+  EXPECT_TRUE(ScreenContains(last, "TARV PRO! v2.10 is now configured to your BBS."))
+      << ScreenPicture(last);
   ExpectSameCells(last, CaptureScreen(terminal));
 
   const std::string config = ReadFileBytes(dosDir + "/TARV.CFG");
@@ -236,10 +254,12 @@ TEST_P(DosKeyboardFrom, PromptRunEndsAsOnLinux) {
   WriteConfigIn(dosDir);
   MakePromptFile(dosDir + "/WCTEXT.DAT", 300, 41);
   TmuxSession terminal;
-  const std::string linuxDir = StartLinuxBeside(window, dosDir, terminal, {"WCTEXT.DAT", "@0E@", "@07@"});
+  const std::string linuxDir =
+      StartLinuxBeside(window, dosDir, terminal, {"WCTEXT.DAT", "@0E@", "@07@"});
   ASSERT_TRUE(StartDosWindow(window, RunFrom(GetParam(), "RUN", "WCTEXT.DAT @0E@ @07@")));
 
-  ASSERT_TRUE(WaitForDosBoxEnd(window)) << "the run never ended:\n" << ScreenPicture(DosScreen(window));
+  ASSERT_TRUE(WaitForDosBoxEnd(window)) << "the run never ended:\n"
+                                        << ScreenPicture(DosScreen(window));
   EXPECT_EQ(DosRunExitCode(window, "RUN"), 0);
   EXPECT_EQ(WaitForExit(terminal), 0);
   const CapturedScreen last = DosRunScreen(window, "RUN");
@@ -248,13 +268,17 @@ TEST_P(DosKeyboardFrom, PromptRunEndsAsOnLinux) {
   EXPECT_TRUE(ReadFileBytes(dosDir + "/WCTEXT.DAT") == ReadFileBytes(linuxDir + "/WCTEXT.DAT"))
       << "the rewritten file is not the Linux build's";
   EXPECT_EQ(ReadFileBytes(dosDir + "/TARVLOG.LOG"), ReadFileBytes(linuxDir + "/TARVLOG.LOG"));
-  EXPECT_EQ(DirectoryEntries(dosDir), (std::vector<std::string>{"TARV.CFG", "TARVLOG.LOG", "WCTEXT.DAT"}));
+  EXPECT_EQ(DirectoryEntries(dosDir),
+            (std::vector<std::string>{"TARV.CFG", "TARVLOG.LOG", "WCTEXT.DAT"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Start, DosKeyboardFrom,
                          testing::Values(StartRow{"AtTheTop", 0}, StartRow{"InTheMiddle", 10},
-                                         StartRow{"OnTheLastRow", 30}, StartRow{"InTheMiddleEchoOn", 8, true}),
-                         [](const testing::TestParamInfo<StartRow>& start) { return std::string(start.param.name); });
+                                         StartRow{"OnTheLastRow", 30},
+                                         StartRow{"InTheMiddleEchoOn", 8, true}),
+                         [](const testing::TestParamInfo<StartRow>& start) {
+                           return std::string(start.param.name);
+                         });
 
 namespace {
 
@@ -305,19 +329,24 @@ TEST_P(DosBreakKey, TypedDuringAPassStopsItAndTheNextRunCompletes) {
   std::vector<std::string> lines = DosRunLines("PASS", "WCTEXT.DAT @0E@ @07@", "BROKEN");
   // The first run's files are looked at before the second is let go.
   lines.push_back("pause > NUL");
-  for (const std::string& line : DosRunLines("PASS", "WCTEXT.DAT @0E@ @07@", "AGAIN")) lines.push_back(line);
+  for (const std::string& line : DosRunLines("PASS", "WCTEXT.DAT @0E@ @07@", "AGAIN"))
+    lines.push_back(line);
   ASSERT_TRUE(StartDosWindow(window, lines));
 
   CapturedScreen screen;
   ASSERT_TRUE(WaitForDosScreen(window, PassUnderWay, &screen, kLongPassTimeoutMs))
-      << "the pass was never seen under way:\n" << ScreenPicture(screen);
+      << "the pass was never seen under way:\n"
+      << ScreenPicture(screen);
   TypeDosKeys(window, {GetParam().xKey});
   screen = DosScreen(window);
   ASSERT_NE(CapturedText(screen, 11, 17, 26), "Completed!")
-      << "the pass ended before the key went in, so the key was not tried during it (a longer file is "
-         "needed):\n" << ScreenPicture(screen);
+      << "the pass ended before the key went in, so the key was not tried during it (a longer file "
+         "is "
+         "needed):\n"
+      << ScreenPicture(screen);
 
-  ASSERT_TRUE(WaitForDosRunEnd(window, "BROKEN", kLongPassTimeoutMs)) << ScreenPicture(DosScreen(window));
+  ASSERT_TRUE(WaitForDosRunEnd(window, "BROKEN", kLongPassTimeoutMs))
+      << ScreenPicture(DosScreen(window));
   EXPECT_EQ(DosRunExitCode(window, "BROKEN"), 255);
   const CapturedScreen broken = DosRunScreen(window, "BROKEN");
   EXPECT_TRUE(ScreenContains(broken, "^C")) << ScreenPicture(broken);
@@ -333,10 +362,15 @@ TEST_P(DosBreakKey, TypedDuringAPassStopsItAndTheNextRunCompletes) {
   EXPECT_EQ(DosRunExitCode(window, "AGAIN"), 0);
   EXPECT_TRUE(ReadFileBytes(dir + "/WCTEXT.DAT") == ExpectedRewrite(original, "@0E@", "@07@"))
       << "the next run did not rewrite the prompt file";
-  EXPECT_EQ(DirectoryEntries(dir), (std::vector<std::string>{"TARV.CFG", "TARVLOG.LOG", "WCTEXT.DAT"}));
-  EXPECT_TRUE(ReadFileBytes(dir + "/TARVLOG.LOG").ends_with("% Prompt file successfully closed and saved.\r\n"));
+  EXPECT_EQ(DirectoryEntries(dir),
+            (std::vector<std::string>{"TARV.CFG", "TARVLOG.LOG", "WCTEXT.DAT"}));
+  EXPECT_TRUE(ReadFileBytes(dir + "/TARVLOG.LOG")
+                  .ends_with("% Prompt file successfully closed and saved.\r\n"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Keys, DosBreakKey,
-                         testing::Values(BreakKey{"CtrlC", "ctrl+c", false}, BreakKey{"CtrlBreak", "ctrl+Pause", true}),
-                         [](const testing::TestParamInfo<BreakKey>& key) { return std::string(key.param.name); });
+                         testing::Values(BreakKey{"CtrlC", "ctrl+c", false},
+                                         BreakKey{"CtrlBreak", "ctrl+Pause", true}),
+                         [](const testing::TestParamInfo<BreakKey>& key) {
+                           return std::string(key.param.name);
+                         });

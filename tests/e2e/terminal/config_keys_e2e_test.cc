@@ -35,10 +35,12 @@ TEST_F(ConfigKeysInTerminal, RedrawKeysKeepWaitingAndScanCodesActAsLetters) {
   // fault shows within the half second (a correct run never fails here).
   CapturedScreen screen;
   EXPECT_FALSE(WaitForScreen(
-      session, [&](const CapturedScreen& s) { return !IsMainScreen(s) || ExitCode(session).has_value(); },
+      session,
+      [&](const CapturedScreen& s) { return !IsMainScreen(s) || ExitCode(session).has_value(); },
       &screen, 500))
       << ScreenPicture(screen);
-  for (int row = 10; row <= 25; ++row) EXPECT_EQ(CapturedRowTrimmed(screen, row), "") << "row " << row;
+  for (int row = 10; row <= 25; ++row)
+    EXPECT_EQ(CapturedRowTrimmed(screen, row), "") << "row " << row;
   EXPECT_EQ(ExitCode(session), std::nullopt);
   EXPECT_EQ(DirectoryEntries(dir.path()), std::vector<std::string>{"TARV.CFG"});
 
@@ -52,7 +54,8 @@ TEST_F(ConfigKeysInTerminal, RedrawKeysKeepWaitingAndScanCodesActAsLetters) {
   EXPECT_EQ(CapturedRowTrimmed(screen, 1), kClosing) << ScreenPicture(screen);
 
   // PgDn saved as Q does: the same names, the reserved parts passed through.
-  EXPECT_EQ(ReadConfigFields(ReadFileBytes("TARV.CFG")), (ConfigFields{83, "Harbour Light BBS", "Test SysOp", "RESERVED", 7}));
+  EXPECT_EQ(ReadConfigFields(ReadFileBytes("TARV.CFG")),
+            (ConfigFields{83, "Harbour Light BBS", "Test SysOp", "RESERVED", 7}));
   EXPECT_EQ(ReadFileBytes("TARVLOG.LOG"),
             LogText({std::string(65, '-'), "* TARV PRO! Now Configured to: Harbour Light BBS"}));
 }
@@ -69,24 +72,28 @@ TEST_F(ConfigKeysInTerminal, FortyCharactersTypedKeepTheFirst32) {
   SendText(session, "1");
   FieldOpenOnRow(3);
   SendText(session, typed);
-  ScreenWhere("the full field", [&](const CapturedScreen& s) { return CapturedText(s, 3, 16, 47) == kept; });
+  ScreenWhere("the full field",
+              [&](const CapturedScreen& s) { return CapturedText(s, 3, 16, 47) == kept; });
   SendKeys(session, {"BSpace"});
   // Once the Backspace has blanked the 32nd cell, all 40 characters have been
   // read: the field shows 31 of them, and nothing stands behind the field.
-  const CapturedScreen field = ScreenWhere("the full field after a Backspace", [&](const CapturedScreen& s) {
-    return CapturedText(s, 3, 16, 47) == kept.substr(0, 31) + " ";
-  });
+  const CapturedScreen field =
+      ScreenWhere("the full field after a Backspace", [&](const CapturedScreen& s) {
+        return CapturedText(s, 3, 16, 47) == kept.substr(0, 31) + " ";
+      });
   EXPECT_EQ(ColorRuns(field, 3, 16, 47), "15/1*32") << ScreenPicture(field);
   EXPECT_EQ(CapturedText(field, 3, 48, 80), std::string(33, ' ')) << ScreenPicture(field);
   EXPECT_EQ(CapturedCellAt(field, 48, 3).background, 0);
 
   SendText(session, kept.substr(31) + "XYZ");
   SendKeys(session, {"Enter"});
-  const CapturedScreen screen = SetupScreenWith("[1] BBS Name  : " + kept, "[2] BBS SysOp : Test SysOp");
+  const CapturedScreen screen =
+      SetupScreenWith("[1] BBS Name  : " + kept, "[2] BBS SysOp : Test SysOp");
   EXPECT_EQ(ColorRuns(screen, 3, 17, 48), "15/0*32") << ScreenPicture(screen);
   QuitAndSave();
 
-  EXPECT_EQ(ReadConfigFields(ReadFileBytes("TARV.CFG")), (ConfigFields{83, kept, "Test SysOp", "RESERVED", 7}));
+  EXPECT_EQ(ReadConfigFields(ReadFileBytes("TARV.CFG")),
+            (ConfigFields{83, kept, "Test SysOp", "RESERVED", 7}));
   const std::string logLine = "* TARV PRO! Now Configured to: " + kept;
   EXPECT_EQ(logLine.size(), 63u);
   EXPECT_EQ(ReadFileBytes("TARVLOG.LOG"), LogText({std::string(65, '-'), logLine}));
@@ -104,9 +111,8 @@ TEST_F(ConfigKeysInTerminal, FieldStoresACursorKeyAsNulAndKAndAnAccentAsItsPcByt
   SendText(session, "A");
   SendKeys(session, {"Left"});
   SendText(session, "B");
-  ScreenWhere("A, NUL, K and B in the field", [](const CapturedScreen& s) {
-    return CapturedText(s, 3, 16, 19) == "A KB";
-  });
+  ScreenWhere("A, NUL, K and B in the field",
+              [](const CapturedScreen& s) { return CapturedText(s, 3, 16, 19) == "A KB"; });
   SendKeys(session, {"Enter"});
   CapturedScreen screen = SetupScreenWith("[1] BBS Name  : A KB", "[2] BBS SysOp : Test SysOp");
   EXPECT_EQ(ColorRuns(screen, 3, 17, 20), "15/0*4") << ScreenPicture(screen);
@@ -120,7 +126,8 @@ TEST_F(ConfigKeysInTerminal, FieldStoresACursorKeyAsNulAndKAndAnAccentAsItsPcByt
   QuitAndSave();
 
   const std::string bbsName("A\0KB", 4);
-  EXPECT_EQ(ReadConfigFields(ReadFileBytes("TARV.CFG")), (ConfigFields{83, bbsName, "Jos\x82", "RESERVED", 7}));
+  EXPECT_EQ(ReadConfigFields(ReadFileBytes("TARV.CFG")),
+            (ConfigFields{83, bbsName, "Jos\x82", "RESERVED", 7}));
   EXPECT_EQ(ReadFileBytes("TARVLOG.LOG"),
             LogText({std::string(65, '-'), "* TARV PRO! Now Configured to: " + bbsName}));
 }
@@ -136,15 +143,18 @@ TEST_F(ConfigKeysInTerminal, SectionSignAndPilcrowTypedAreTheirPcCodes) {
   SendText(session, "1");
   FieldOpenOnRow(3);
   SendText(session, "§1 ¶2 ♥⌂");
-  ScreenWhere("the pictures in the field", [](const CapturedScreen& s) {
-    return CapturedText(s, 3, 16, 22) == "§1 ¶2 ⌂";
-  });
+  ScreenWhere("the pictures in the field",
+              [](const CapturedScreen& s) { return CapturedText(s, 3, 16, 22) == "§1 ¶2 ⌂"; });
   SendKeys(session, {"Enter"});
   SetupScreenWith("[1] BBS Name  : §1 ¶2 ⌂", "[2] BBS SysOp : Test SysOp");
   QuitAndSave();
 
-  const std::string bbsName = "\x15" "1 \x14" "2 \x7f";
-  EXPECT_EQ(ReadConfigFields(ReadFileBytes("TARV.CFG")), (ConfigFields{83, bbsName, "Test SysOp", "RESERVED", 7}));
+  const std::string bbsName =
+      "\x15"
+      "1 \x14"
+      "2 \x7f";
+  EXPECT_EQ(ReadConfigFields(ReadFileBytes("TARV.CFG")),
+            (ConfigFields{83, bbsName, "Test SysOp", "RESERVED", 7}));
   EXPECT_EQ(ReadFileBytes("TARVLOG.LOG"),
             LogText({std::string(65, '-'), "* TARV PRO! Now Configured to: " + bbsName}));
 }

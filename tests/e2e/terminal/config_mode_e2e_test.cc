@@ -3,8 +3,8 @@
 // with Escape, the saved file and the log; and Ctrl-C on the main screen.
 #include <gtest/gtest.h>
 
-#include "texts/house_texts.h"
 #include "e2e/config_screens.h"
+#include "texts/house_texts.h"
 
 struct ConfigModeInTerminal : ConfigModeScreens {};
 
@@ -35,11 +35,13 @@ TEST_F(ConfigModeInTerminal, FirstStartCreatesTheFileThenSavesTheNewBbsName) {
     EXPECT_EQ(CapturedRowTrimmed(screen, 8), std::string(30, ' ') + "[G]eneral Setup");
     EXPECT_EQ(ColorRuns(screen, 8, 31, 45), "7/0*1, 15/0*1, 7/0*13");
     EXPECT_EQ(ColorRuns(screen, 9, 31, 43), "7/0*1, 15/0*1, 7/0*11");
-    for (int row = 10; row <= 25; ++row) EXPECT_EQ(CapturedRowTrimmed(screen, row), "") << "row " << row;
+    for (int row = 10; row <= 25; ++row)
+      EXPECT_EQ(CapturedRowTrimmed(screen, row), "") << "row " << row;
   }
 
   SendText(session, "g");  // keys count in either case
-  screen = SetupScreenWith(std::string("[1] BBS Name  : ") + kPlaceholderBbsName, "[2] BBS SysOp : The SysOp");
+  screen = SetupScreenWith(std::string("[1] BBS Name  : ") + kPlaceholderBbsName,
+                           "[2] BBS SysOp : The SysOp");
   {
     SCOPED_TRACE(ScreenPicture(screen));
     EXPECT_EQ(ColorRuns(screen, 1, 1, 13), "15/0*13");
@@ -75,7 +77,8 @@ TEST_F(ConfigModeInTerminal, FirstStartCreatesTheFileThenSavesTheNewBbsName) {
   EXPECT_EQ(ExitCodeOrFail(), 0);
   EXPECT_EQ(CapturedRowTrimmed(screen, 1), "TARV PRO! v2.10 is now configured to your BBS.")
       << ScreenPicture(screen);
-  for (int row = 2; row <= 25; ++row) EXPECT_EQ(CapturedRowTrimmed(screen, row), "") << "row " << row;
+  for (int row = 2; row <= 25; ++row)
+    EXPECT_EQ(CapturedRowTrimmed(screen, row), "") << "row " << row;
 
   EXPECT_EQ(ReadConfigFields(ReadFileBytes("TARV.CFG")),
             (ConfigFields{83, "Harbour Light BBS", "The SysOp", kDefaultReservedText, 0}));

@@ -28,7 +28,8 @@ class FatMount : public testing::Test {
     image_ = dir_.path() + "/fat.img";
     mountPoint_ = dir_.path() + "/mnt";
     std::filesystem::create_directory(mountPoint_);
-    if (RunProcess({mkfs, "-C", image_, "4096"}).exitCode != 0) return (why = "mkfs.vfat failed"), false;
+    if (RunProcess({mkfs, "-C", image_, "4096"}).exitCode != 0)
+      return (why = "mkfs.vfat failed"), false;
     ProcessResult mounted;
     if (kernel) {
       mounted = RunProcess({"mount", "-t", "vfat", "-o", "loop", image_, mountPoint_});
@@ -54,7 +55,8 @@ class FatMount : public testing::Test {
     EXPECT_EQ(off.exitCode, 0) << "the image stayed mounted at " << mountPoint_;
   }
 
-  ProcessResult RunHeadless(const std::vector<std::string>& args, const std::string& keysFile = "") {
+  ProcessResult RunHeadless(const std::vector<std::string>& args,
+                            const std::string& keysFile = "") {
     return RunProgramHeadless(mountPoint_, args, keysFile);
   }
 
@@ -79,7 +81,8 @@ class FatMount : public testing::Test {
     // the mount shows the same mode for every file.
     const ProcessResult again = RunHeadless({"WCTEXT.DAT", "@07@", "@0F@"});
     EXPECT_EQ(again.exitCode, 0) << again.standardOutput.substr(0, 400);
-    EXPECT_TRUE(ReadFileBytes("WCTEXT.DAT") == ExpectedRewrite(ExpectedRewrite(before, "@0E@", "@07@"), "@07@", "@0F@"));
+    EXPECT_TRUE(ReadFileBytes("WCTEXT.DAT") ==
+                ExpectedRewrite(ExpectedRewrite(before, "@0E@", "@07@"), "@07@", "@0F@"));
 
     // A run while another process holds the claim stops with 005, changing
     // nothing: the lock works on this file system too.

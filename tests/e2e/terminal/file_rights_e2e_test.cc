@@ -36,7 +36,8 @@ struct ListCase {
 // cannot read; the new file must let 1234 in no more than the old one did.
 TEST(FileRights, TheNewFileHasTheOldFilesAccessListNotTheDirectorysDefault) {
   if (geteuid() != 0) GTEST_SKIP() << "the other account is made by root";
-  if (FindTool("setfacl").empty() || FindTool("getfacl").empty()) GTEST_SKIP() << "no setfacl (Debian: acl)";
+  if (FindTool("setfacl").empty() || FindTool("getfacl").empty())
+    GTEST_SKIP() << "no setfacl (Debian: acl)";
   const ListCase cases[] = {
       {"a root file without a list", "", false},
       {"a root file whose list lets 1234 read", "u:1234:r", true},
@@ -138,7 +139,8 @@ class RefusingMount : public testing::Test {
       const ProcessResult save = RunProgramHeadless(mountPoint_, {"/C"}, keys);
       EXPECT_EQ(save.exitCode, c.exitCode);
       if (c.exitCode != 0) {
-        EXPECT_NE(run.standardOutput.find(c.message), std::string::npos) << run.standardOutput.substr(0, 400);
+        EXPECT_NE(run.standardOutput.find(c.message), std::string::npos)
+            << run.standardOutput.substr(0, 400);
         EXPECT_NE(save.standardOutput.find("Runtime error 005 at 0003:000C.\n"), std::string::npos)
             << save.standardOutput.substr(0, 400);
         EXPECT_TRUE(ReadFileBytes("WCTEXT.DAT") == prompt);
@@ -182,7 +184,8 @@ TEST_F(RefusingMount, AWrongModeAloneOrAWrongOwnerAloneStopsTheRun) {
   if (!Mount(why, true)) GTEST_SKIP() << why;
   RunCases({
       {"root's file of another mode", 0, 0644, 5, "Runtime error 005 at 0002:0009.\n"},
-      {"the BBS's file of the new file's mode", kOtherAccount, 0600, 5, "Runtime error 005 at 0002:0009.\n"},
+      {"the BBS's file of the new file's mode", kOtherAccount, 0600, 5,
+       "Runtime error 005 at 0002:0009.\n"},
       {"a file like the new one", 0, 0600, 0, ""},
   });
 }
@@ -196,9 +199,10 @@ TEST_F(RefusingMount, AWrongModeAloneOrAWrongOwnerAloneStopsTheRun) {
 TEST(FileRights, WithoutProcTheRunStopsAtTheFirstOpenOfAnExistingFile) {
   if (geteuid() != 0) GTEST_SKIP() << "a mount namespace needs root";
   if (FindTool("unshare").empty()) GTEST_SKIP() << "no unshare";
-  if (RunProcess({FindTool("unshare"), "-m", "true"}).exitCode != 0) GTEST_SKIP() << "no mount namespaces here";
+  if (RunProcess({FindTool("unshare"), "-m", "true"}).exitCode != 0)
+    GTEST_SKIP() << "no mount namespaces here";
   struct Case {
-    const char* there;  // the file already there besides TARV.CFG, if any
+    const char* there;    // the file already there besides TARV.CFG, if any
     const char* planted;  // where /proc/self/fd/0..63 lead, if planted
     const char* message;
   };
@@ -211,7 +215,8 @@ TEST(FileRights, WithoutProcTheRunStopsAtTheFirstOpenOfAnExistingFile) {
       {"", "DECOY.DAT", "Runtime error 005 at 0002:0001.\n"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.message << " links to " << (c.planted ? c.planted : "none"));
+    SCOPED_TRACE(testing::Message()
+                 << c.message << " links to " << (c.planted ? c.planted : "none"));
     ScopedTempDir dir;
     WriteConfigFile();
     if (*c.there != '\0') {
@@ -222,19 +227,22 @@ TEST(FileRights, WithoutProcTheRunStopsAtTheFirstOpenOfAnExistingFile) {
     MakePromptFile("DECOY.DAT", 200, 4);
     const std::string prompt = ReadFileBytes("WCTEXT.DAT");
     const std::string decoy = ReadFileBytes("DECOY.DAT");
-    const std::string plant = c.planted != nullptr ? std::string("mkdir -p /proc/self/fd && for i in $(seq 0 63); do ln -s \"$PWD/") +
-                                                         c.planted + "\" /proc/self/fd/$i; done && "
-                                                   : std::string();
+    const std::string plant =
+        c.planted != nullptr
+            ? std::string("mkdir -p /proc/self/fd && for i in $(seq 0 63); do ln -s \"$PWD/") +
+                  c.planted + "\" /proc/self/fd/$i; done && "
+            : std::string();
     ProcessOptions options;
     options.workDir = dir.path();
     options.newSession = true;
     const ProcessResult run =
         RunProcess({FindTool("unshare"), "-m", "--propagation", "private", "sh", "-c",
-                    "mount -t tmpfs none /proc && " + plant + "exec \"$0\" \"$@\"", kProgramPath, "WCTEXT.DAT",
-                    "@0E@", "@07@"},
+                    "mount -t tmpfs none /proc && " + plant + "exec \"$0\" \"$@\"", kProgramPath,
+                    "WCTEXT.DAT", "@0E@", "@07@"},
                    options);
     EXPECT_EQ(run.exitCode, 5);
-    EXPECT_NE(run.standardOutput.find(c.message), std::string::npos) << run.standardOutput.substr(0, 400);
+    EXPECT_NE(run.standardOutput.find(c.message), std::string::npos)
+        << run.standardOutput.substr(0, 400);
     EXPECT_TRUE(ReadFileBytes("WCTEXT.DAT") == prompt);
     EXPECT_TRUE(ReadFileBytes("DECOY.DAT") == decoy);
     EXPECT_FALSE(PathExists("TARVPRO.TMP"));
@@ -270,7 +278,8 @@ TEST(FileRights, AFifoSwappedInAtTheProgramsOwnFilesIsNeverOpened) {
     std::vector<std::thread> runs;
     for (int side = 0; side < 16; ++side) {
       runs.emplace_back([&] {
-        for (int round = 0; round < 3; ++round) RunProgramHeadless(dir.path(), {"NOSUCH.DAT", "@0E@", "@07@"});
+        for (int round = 0; round < 3; ++round)
+          RunProgramHeadless(dir.path(), {"NOSUCH.DAT", "@0E@", "@07@"});
       });
     }
     for (std::thread& run : runs) run.join();

@@ -34,7 +34,8 @@ TEST_F(FrontEndInTerminal, NoArgumentsShowBannerThenUsageAndLogNothing) {
     const std::string expected = kUsageLines[i] + std::string(80 - kUsageLines[i].size(), ' ');
     EXPECT_EQ(CapturedRowText(screen, static_cast<int>(i) + 4), expected) << "usage line " << i + 1;
   }
-  for (int row = 9; row <= 25; ++row) EXPECT_EQ(CapturedRowTrimmed(screen, row), "") << "row " << row;
+  for (int row = 9; row <= 25; ++row)
+    EXPECT_EQ(CapturedRowTrimmed(screen, row), "") << "row " << row;
   EXPECT_EQ(ColorRuns(screen, 4, 1, 66), "7/0*66");
   // The PC's ordinary text before the first clear is shown in the
   // terminal's own colours, so a light theme shows it dark on light.
@@ -42,7 +43,8 @@ TEST_F(FrontEndInTerminal, NoArgumentsShowBannerThenUsageAndLogNothing) {
     const int end = static_cast<int>(CapturedRowTrimmed(screen, row).size());
     for (int column = 1; column <= end; ++column) {
       ASSERT_TRUE(CapturedCellAt(screen, column, row).terminalColors)
-          << "column " << column << " of row " << row << ": " << screen.rawLines[static_cast<std::size_t>(row - 1)];
+          << "column " << column << " of row " << row << ": "
+          << screen.rawLines[static_cast<std::size_t>(row - 1)];
     }
   }
   EXPECT_EQ(DirectoryEntries(dir.path()), std::vector<std::string>{"TARV.CFG"});
@@ -61,7 +63,8 @@ TEST_F(FrontEndInTerminal, MissingPromptFileIsReportedAndLogged) {
   EXPECT_EQ(CapturedRowTrimmed(screen, 6), "");
   EXPECT_EQ(CapturedRowTrimmed(screen, 7), "");
   EXPECT_EQ(ReadFileBytes("TARVLOG.LOG"),
-            LogText({std::string(66, '-'), "! TARV PRO! Cannot find the file you specified on the command line"}));
+            LogText({std::string(66, '-'),
+                     "! TARV PRO! Cannot find the file you specified on the command line"}));
   EXPECT_EQ(DirectoryEntries(dir.path()), (std::vector<std::string>{"TARV.CFG", "TARVLOG.LOG"}));
 }
 
@@ -79,7 +82,8 @@ TEST_F(FrontEndInTerminal, RewritesThePromptFileThroughTheTemporaryFile) {
   const std::string after = ReadFileBytes("WCTEXT.DAT");
   ASSERT_EQ(after.size(), expected.size());
   for (std::size_t record = 0; record * 161 < after.size(); ++record) {
-    ASSERT_EQ(after.substr(record * 161, 161), expected.substr(record * 161, 161)) << "record " << record + 1;
+    ASSERT_EQ(after.substr(record * 161, 161), expected.substr(record * 161, 161))
+        << "record " << record + 1;
   }
   EXPECT_EQ(DirectoryEntries(dir.path()),
             (std::vector<std::string>{"TARV.CFG", "TARVLOG.LOG", "WCTEXT.DAT"}));
@@ -107,7 +111,8 @@ TEST_F(FrontEndInTerminal, CtrlCAtTheBannerStopsAtOnceAndGivesTheTerminalBack) {
   EXPECT_EQ(CapturedRowTrimmed(screen, 5), kShellMark) << ScreenPicture(screen);
   EXPECT_EQ(ColorRuns(screen, 5, 1, 7), "7/0*7");
   for (int row = 6; row <= 25; ++row) {
-    EXPECT_EQ(CapturedRowTrimmed(screen, row), "") << "row " << row << "\n" << ScreenPicture(screen);
+    EXPECT_EQ(CapturedRowTrimmed(screen, row), "") << "row " << row << "\n"
+                                                   << ScreenPicture(screen);
   }
   const std::string modes = TerminalModesAfterExit(session);
   EXPECT_TRUE(ModeIsOn(modes, "icanon")) << modes;
@@ -188,5 +193,6 @@ TEST(FrontEndHeadless, RewriteRunsWithoutATerminal) {
   EXPECT_NE(output.find("Tctext Module Loaded"), std::string::npos) << output;
   EXPECT_NE(output.find("╔═"), std::string::npos) << output;
   EXPECT_NE(output.find("Completed!"), std::string::npos) << output;
-  EXPECT_NE(output.find("Thank you for using TARV PRO! Rezudad Izizav Ozadadaz"), std::string::npos) << output;
+  EXPECT_NE(output.find("Thank you for using TARV PRO! Rezudad Izizav Ozadadaz"), std::string::npos)
+      << output;
 }

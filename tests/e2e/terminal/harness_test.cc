@@ -54,8 +54,10 @@ TEST(CaptureParser, MapsColourSequencesToPcColours) {
 
 TEST(CaptureParser, PlacesGlyphsAndCarriesColoursAcrossLines) {
   // tmux writes only changes, also from one line to the next.
-  const CapturedScreen screen =
-      ParseCapture("\x1b[97m\x1b[44m╔═╗ \n\x1b[39mAB\x1b[0m\x1b]8;;x\a" "C\x1b[2J\n\n\n", 80, 25);
+  const CapturedScreen screen = ParseCapture(
+      "\x1b[97m\x1b[44m╔═╗ \n\x1b[39mAB\x1b[0m\x1b]8;;x\a"
+      "C\x1b[2J\n\n\n",
+      80, 25);
   EXPECT_EQ(CapturedRowText(screen, 1).substr(0, 10), "╔═╗ ");
   EXPECT_EQ(CapturedRowTrimmed(screen, 1), "╔═╗");
   EXPECT_EQ(CapturedRowTrimmed(screen, 2), "ABC");
@@ -69,7 +71,8 @@ TEST(CaptureParser, PlacesGlyphsAndCarriesColoursAcrossLines) {
 }
 
 TEST(CaptureParser, DropsWhatLiesOffTheScreen) {
-  const CapturedScreen screen = ParseCapture(std::string(85, 'x') + "\n" + std::string(30, '\n') + "y", 80, 25);
+  const CapturedScreen screen =
+      ParseCapture(std::string(85, 'x') + "\n" + std::string(30, '\n') + "y", 80, 25);
   EXPECT_EQ(CapturedRowText(screen, 1), std::string(80, 'x'));
   EXPECT_EQ(CapturedRowTrimmed(screen, 2), "");
 }
@@ -89,8 +92,9 @@ struct HarnessFixture : testing::Test {
 };
 
 TEST_F(HarnessFixture, ShowsColoursGlyphsAndTheBottomRowAndRecordsTheExitCode) {
-  Start("printf '\\033[97;44m WHITE ON BLUE \\033[0m\\n\\033[1;33m╔═╗\\033[0m\\n'; "
-        "printf '\\033[25;1H\\033[5;31mbottom\\033[0m'; exit 3");
+  Start(
+      "printf '\\033[97;44m WHITE ON BLUE \\033[0m\\n\\033[1;33m╔═╗\\033[0m\\n'; "
+      "printf '\\033[25;1H\\033[5;31mbottom\\033[0m'; exit 3");
   ASSERT_EQ(WaitForExit(session), 3);
   CapturedScreen screen;
   ASSERT_TRUE(WaitForText(session, "bottom", &screen)) << ScreenPicture(screen);
@@ -115,7 +119,8 @@ TEST_F(HarnessFixture, TypedTextAndKeysReachTheProgram) {
   SendText(session, "it's a \"test\" ; $HOME");
   SendKeys(session, {"Enter"});
   CapturedScreen screen;
-  ASSERT_TRUE(WaitForText(session, "got:it's a \"test\" ; $HOME", &screen)) << ScreenPicture(screen);
+  ASSERT_TRUE(WaitForText(session, "got:it's a \"test\" ; $HOME", &screen))
+      << ScreenPicture(screen);
   EXPECT_EQ(WaitForExit(session), 7);
 }
 

@@ -11,9 +11,10 @@
 
 namespace {
 
-const std::vector<std::string> kRunLines = {std::string(67, '-'), "! Processing Prompt File: WCTEXT.DAT",
-                                            "^ Prompt file edited according to commands: @0E@, @07@",
-                                            "% Prompt file successfully closed and saved."};
+const std::vector<std::string> kRunLines = {
+    std::string(67, '-'), "! Processing Prompt File: WCTEXT.DAT",
+    "^ Prompt file edited according to commands: @0E@, @07@",
+    "% Prompt file successfully closed and saved."};
 
 ProcessOptions Headless(const ScopedTempDir& dir) {
   ProcessOptions options;
@@ -30,11 +31,13 @@ TEST(HeadlessProcess, ClosedStandardDescriptorsKeepTheScreenOutOfTheLog) {
   MakePromptFile("WCTEXT.DAT", 40, 2);
   const std::string expected = ExpectedRewrite(ReadFileBytes("WCTEXT.DAT"), "@0E@", "@07@");
   const ProcessResult result = RunProcess(
-      {"sh", "-c", "exec " + ShellQuote(kProgramPath) + " WCTEXT.DAT @0E@ @07@ <&- >&- 2>&-"}, Headless(dir));
+      {"sh", "-c", "exec " + ShellQuote(kProgramPath) + " WCTEXT.DAT @0E@ @07@ <&- >&- 2>&-"},
+      Headless(dir));
   EXPECT_EQ(result.exitCode, 0);
   EXPECT_EQ(ReadFileBytes("TARVLOG.LOG"), LogText(kRunLines));
   EXPECT_EQ(ReadFileBytes("WCTEXT.DAT"), expected);
-  EXPECT_EQ(DirectoryEntries(dir.path()), (std::vector<std::string>{"TARV.CFG", "TARVLOG.LOG", "WCTEXT.DAT"}));
+  EXPECT_EQ(DirectoryEntries(dir.path()),
+            (std::vector<std::string>{"TARV.CFG", "TARVLOG.LOG", "WCTEXT.DAT"}));
 }
 
 // A reader that stops after two lines: the rest of the screen output is
@@ -44,10 +47,11 @@ TEST(HeadlessProcess, ClosedOutputPipeDropsTheScreenAndTheRunCompletes) {
   WriteConfigFile();
   MakePromptFile("WCTEXT.DAT", 40, 2);
   const std::string expected = ExpectedRewrite(ReadFileBytes("WCTEXT.DAT"), "@0E@", "@07@");
-  const ProcessResult result = RunProcess(
-      {"sh", "-c",
-       "{ " + ShellQuote(kProgramPath) + " WCTEXT.DAT @0E@ @07@ </dev/null; echo $? > rc; } | head -2"},
-      Headless(dir));
+  const ProcessResult result =
+      RunProcess({"sh", "-c",
+                  "{ " + ShellQuote(kProgramPath) +
+                      " WCTEXT.DAT @0E@ @07@ </dev/null; echo $? > rc; } | head -2"},
+                 Headless(dir));
   EXPECT_EQ(result.exitCode, 0);
   EXPECT_EQ(result.standardOutput, std::string("\n").append(BannerLine()).append("\n"));
   EXPECT_EQ(ReadFileBytes("rc"), "0\n");
@@ -58,10 +62,10 @@ TEST(HeadlessProcess, ClosedOutputPipeDropsTheScreenAndTheRunCompletes) {
 // Every signal whose default is to end the process still ends it, by that
 // very signal, so a parent sees the true cause; no file is touched.
 TEST(HeadlessProcess, EndingSignalsEndTheProgramByTheSameSignal) {
-  std::vector<int> signals = {SIGHUP,  SIGQUIT, SIGILL,  SIGTRAP, SIGABRT,   SIGBUS,  SIGFPE,
-                              SIGUSR1, SIGSEGV, SIGUSR2, SIGALRM, SIGTERM,   SIGXCPU, SIGVTALRM,
-                              SIGPROF, SIGIO,   SIGPWR,  SIGSYS,  SIGSTKFLT, SIGRTMIN, SIGRTMIN + 5,
-                              SIGRTMAX};
+  std::vector<int> signals = {SIGHUP,    SIGQUIT,   SIGILL,       SIGTRAP, SIGABRT, SIGBUS,
+                              SIGFPE,    SIGUSR1,   SIGSEGV,      SIGUSR2, SIGALRM, SIGTERM,
+                              SIGXCPU,   SIGVTALRM, SIGPROF,      SIGIO,   SIGPWR,  SIGSYS,
+                              SIGSTKFLT, SIGRTMIN,  SIGRTMIN + 5, SIGRTMAX};
   for (int signal : signals) {
     SCOPED_TRACE(strsignal(signal));
 #if defined(__SANITIZE_ADDRESS__)
@@ -71,7 +75,8 @@ TEST(HeadlessProcess, EndingSignalsEndTheProgramByTheSameSignal) {
     ScopedTempDir dir;
     WriteConfigFile();
     RunningProcess process;
-    StartProcess(process, {"sh", "-c", "ulimit -c 0; exec " + ShellQuote(kProgramPath) + " /C"}, Headless(dir));
+    StartProcess(process, {"sh", "-c", "ulimit -c 0; exec " + ShellQuote(kProgramPath) + " /C"},
+                 Headless(dir));
     ASSERT_TRUE(ReadOutputUntil(process, BannerLine())) << process.output;
     ASSERT_EQ(kill(process.pid, signal), 0);
     const ProcessResult result = FinishProcess(process);
@@ -117,7 +122,8 @@ TEST(HeadlessProcess, EachScreenIsWrittenBeforeItsKeyIsAwaited) {
   // Setup), General Setup once.
   auto count = [](const std::string& text, const std::string& what) {
     std::size_t n = 0;
-    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+      ++n;
     return n;
   };
   EXPECT_EQ(count(oneByOne.standardOutput, "[Q]uit & Save"), 2u) << oneByOne.standardOutput;

@@ -20,7 +20,9 @@ static void PrintTo(const HelpCase& c, std::ostream* out) {
 
 // A whole row, trailing blanks included, so a stray blank at a line's end
 // shows up.
-static std::string PaddedRow(const std::string& text) { return text + std::string(80 - text.size(), ' '); }
+static std::string PaddedRow(const std::string& text) {
+  return text + std::string(80 - text.size(), ' ');
+}
 
 struct HelpInTerminal : ProgramInTerminal, testing::WithParamInterface<HelpCase> {};
 
@@ -57,7 +59,8 @@ TEST_P(HelpInTerminal, ShowsTheBannerAndTheHelpTextThenEndsWithoutTouchingAnyFil
     const int length = static_cast<int>(expected[i].size());
     // Light grey on black, as the front end set it; nothing is coloured.
     if (length > 0) {
-      EXPECT_EQ(ColorRuns(whole, row, 1, length), "7/0*" + std::to_string(length)) << "line " << row;
+      EXPECT_EQ(ColorRuns(whole, row, 1, length), "7/0*" + std::to_string(length))
+          << "line " << row;
     }
   }
   EXPECT_EQ(CapturedRowTrimmed(whole, 26), "");
@@ -76,16 +79,17 @@ TEST_P(HelpInTerminal, ShowsTheBannerAndTheHelpTextThenEndsWithoutTouchingAnyFil
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Switches, HelpInTerminal,
-    testing::Values(HelpCase{{"/H"}, true, false}, HelpCase{{"/H"}, false, false},
-                    HelpCase{{"/h"}, true, false}, HelpCase{{"/h"}, false, false},
-                    HelpCase{{"/H", "WCTEXT.DAT", "@0E@", "@07@"}, true, true},
-                    HelpCase{{"/h", "/C", "extra", "words"}, false, false}),
-    [](const testing::TestParamInfo<HelpCase>& param) {
-      const HelpCase& c = param.param;
-      std::string name = c.args[0] == "/H" ? "Upper" : "Lower";
-      name += c.withConfig ? "WithConfig" : "WithoutConfig";
-      if (c.args.size() > 1) name += "AndArguments";
-      return name;
-    });
+INSTANTIATE_TEST_SUITE_P(Switches, HelpInTerminal,
+                         testing::Values(HelpCase{{"/H"}, true, false},
+                                         HelpCase{{"/H"}, false, false},
+                                         HelpCase{{"/h"}, true, false},
+                                         HelpCase{{"/h"}, false, false},
+                                         HelpCase{{"/H", "WCTEXT.DAT", "@0E@", "@07@"}, true, true},
+                                         HelpCase{{"/h", "/C", "extra", "words"}, false, false}),
+                         [](const testing::TestParamInfo<HelpCase>& param) {
+                           const HelpCase& c = param.param;
+                           std::string name = c.args[0] == "/H" ? "Upper" : "Lower";
+                           name += c.withConfig ? "WithConfig" : "WithoutConfig";
+                           if (c.args.size() > 1) name += "AndArguments";
+                           return name;
+                         });

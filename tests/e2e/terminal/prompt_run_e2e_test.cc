@@ -3,8 +3,8 @@
 // progress mark runs off the File bar, wraps and scrolls the screen.
 #include <gtest/gtest.h>
 
-#include "texts/house_texts.h"
 #include "e2e/e2e_fixture.h"
+#include "texts/house_texts.h"
 
 static std::string Repeat(const std::string& piece, int times) {
   std::string text;
@@ -16,8 +16,8 @@ static const std::string kLeave = "Thank you for using TARV PRO! Rezudad Izizav 
 
 // The whole status display as it stands after "Completed!": every row's
 // characters and colours. markColumn 0: the mark was never drawn.
-static void ExpectStatusDisplay(const CapturedScreen& screen, const std::string& moduleName, int barWidth,
-                                int markColumn) {
+static void ExpectStatusDisplay(const CapturedScreen& screen, const std::string& moduleName,
+                                int barWidth, int markColumn) {
   SCOPED_TRACE(ScreenPicture(screen));
   const std::string inside(77, ' ');
   const std::string bar = Repeat("─", barWidth);
@@ -25,7 +25,8 @@ static void ExpectStatusDisplay(const CapturedScreen& screen, const std::string&
   std::vector<std::string> rows = {
       "╔" + Repeat("═", 77) + "╗",
       "║" + inside + "║",
-      "║" + std::string(15, ' ') + "TARV PRO! Version 2.10 Rezudad Izizav Ozadadaz" + std::string(16, ' ') + "║",
+      "║" + std::string(15, ' ') + "TARV PRO! Version 2.10 Rezudad Izizav Ozadadaz" +
+          std::string(16, ' ') + "║",
       "║" + std::string(27, ' ') + moduleName + " Module Loaded" +
           std::string(77 - 27 - moduleName.size() - 14, ' ') + "║",
       "╠" + Repeat("═", 77) + "╣",
@@ -64,9 +65,10 @@ static void ExpectStatusDisplay(const CapturedScreen& screen, const std::string&
   // The cells the mark has left are blanked in dark grey on black; the mark
   // stands in the same colours; the rest of the bar is untouched.
   EXPECT_EQ(CapturedText(screen, 9, 17, barEnd),
-            std::string(static_cast<std::size_t>(markColumn - 17), ' ') + Repeat("█", barEnd - markColumn + 1));
-  EXPECT_EQ(ColorRuns(screen, 9, 1, 79), "15/1*16, 8/0*" + std::to_string(markColumn - 16) + ", 15/1*" +
-                                             std::to_string(79 - markColumn));
+            std::string(static_cast<std::size_t>(markColumn - 17), ' ') +
+                Repeat("█", barEnd - markColumn + 1));
+  EXPECT_EQ(ColorRuns(screen, 9, 1, 79), "15/1*16, 8/0*" + std::to_string(markColumn - 16) +
+                                             ", 15/1*" + std::to_string(79 - markColumn));
 }
 
 // The farewell on a cleared screen, in light grey.
@@ -74,7 +76,8 @@ static void ExpectFarewell(const CapturedScreen& farewell) {
   SCOPED_TRACE(ScreenPicture(farewell));
   EXPECT_EQ(CapturedRowTrimmed(farewell, 1), kLeave);
   EXPECT_EQ(CapturedRowTrimmed(farewell, 2), kSupportLine);
-  for (int row = 3; row <= 25; ++row) EXPECT_EQ(CapturedRowTrimmed(farewell, row), "") << "row " << row;
+  for (int row = 3; row <= 25; ++row)
+    EXPECT_EQ(CapturedRowTrimmed(farewell, row), "") << "row " << row;
   EXPECT_EQ(ColorRuns(farewell, 1, 1, static_cast<int>(kLeave.size())),
             "7/0*" + std::to_string(kLeave.size()));
 }
@@ -88,7 +91,8 @@ static void ExpectSameRecords(const std::string& actual, const std::string& expe
 }
 
 static std::vector<std::string> RunLog(int hyphens, const std::string& typedName) {
-  return {std::string(static_cast<std::size_t>(hyphens), '-'), "! Processing Prompt File: " + typedName,
+  return {std::string(static_cast<std::size_t>(hyphens), '-'),
+          "! Processing Prompt File: " + typedName,
           "^ Prompt file edited according to commands: @0E@, @07@",
           "% Prompt file successfully closed and saved."};
 }
@@ -114,11 +118,13 @@ TEST_P(WctextRunInTerminal, ShowsTheWholeDisplayWithTheMarkThenTheFarewellAndLog
   EXPECT_EQ(ExitCodeOrFail(), 0);
   ExpectSameRecords(ReadFileBytes("WCTEXT.DAT"), expected);
   EXPECT_EQ(ReadFileBytes("TARVLOG.LOG"), LogText(RunLog(67, "WCTEXT.DAT")));
-  EXPECT_EQ(DirectoryEntries(dir.path()), (std::vector<std::string>{"TARV.CFG", "TARVLOG.LOG", "WCTEXT.DAT"}));
+  EXPECT_EQ(DirectoryEntries(dir.path()),
+            (std::vector<std::string>{"TARV.CFG", "TARVLOG.LOG", "WCTEXT.DAT"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cadence, WctextRunInTerminal,
-                         testing::Values(WctextCase{13, 17}, WctextCase{14, 18}, WctextCase{30, 19}),
+                         testing::Values(WctextCase{13, 17}, WctextCase{14, 18},
+                                         WctextCase{30, 19}),
                          [](const testing::TestParamInfo<WctextCase>& param) {
                            return std::to_string(param.param.records) + "Records";
                          });
@@ -138,7 +144,8 @@ TEST_F(PromptRunInTerminal, LowerCaseWctextrNameRunsWctextAndKeepsTheTypedName) 
   EXPECT_EQ(ExitCodeOrFail(), 0);
   ExpectSameRecords(ReadFileBytes("wctextr.dat"), expected);
   EXPECT_EQ(ReadFileBytes("TARVLOG.LOG"), LogText(RunLog(66, "wctextr.dat")));
-  EXPECT_EQ(DirectoryEntries(dir.path()), (std::vector<std::string>{"TARV.CFG", "TARVLOG.LOG", "wctextr.dat"}));
+  EXPECT_EQ(DirectoryEntries(dir.path()),
+            (std::vector<std::string>{"TARV.CFG", "TARVLOG.LOG", "wctextr.dat"}));
 }
 
 // No record, no step of the mark: the File bar stays whole, and the file is
@@ -153,7 +160,8 @@ TEST_F(PromptRunInTerminal, EmptyPromptFileShowsTheWholeDisplayAndLeavesTheBarWh
   EXPECT_EQ(ExitCodeOrFail(), 0);
   EXPECT_EQ(ReadFileBytes("TCTEXT.DAT"), "");
   EXPECT_EQ(ReadFileBytes("TARVLOG.LOG"), LogText(RunLog(66, "TCTEXT.DAT")));
-  EXPECT_EQ(DirectoryEntries(dir.path()), (std::vector<std::string>{"TARV.CFG", "TARVLOG.LOG", "TCTEXT.DAT"}));
+  EXPECT_EQ(DirectoryEntries(dir.path()),
+            (std::vector<std::string>{"TARV.CFG", "TARVLOG.LOG", "TCTEXT.DAT"}));
 }
 
 // Where the console's rules put the mark's trail: a backspace stops at
@@ -212,7 +220,8 @@ TEST_F(PromptRunInTerminal, ThousandsOfRecordsRunTheMarkPastTheBarAndScrollTheSc
     for (int row = 1; row <= 25; ++row) {
       for (int column = 1; column <= 80; ++column) {
         const CapturedCell& cell = CapturedCellAt(shown, column, row);
-        const char kind = model.rows[static_cast<std::size_t>(row - 1)][static_cast<std::size_t>(column - 1)];
+        const char kind =
+            model.rows[static_cast<std::size_t>(row - 1)][static_cast<std::size_t>(column - 1)];
         std::string glyph;
         int foreground = -1;
         int background = 0;
@@ -231,8 +240,8 @@ TEST_F(PromptRunInTerminal, ThousandsOfRecordsRunTheMarkPastTheBarAndScrollTheSc
         const bool same = cell.glyph == glyph && cell.background == background &&
                           (foreground < 0 || cell.foreground == foreground);
         if (!same && differences.size() < 2000) {
-          differences += "column " + std::to_string(column) + " row " + std::to_string(row) + ": \"" +
-                         cell.glyph + "\" " + std::to_string(cell.foreground) + "/" +
+          differences += "column " + std::to_string(column) + " row " + std::to_string(row) +
+                         ": \"" + cell.glyph + "\" " + std::to_string(cell.foreground) + "/" +
                          std::to_string(cell.background) + ", expected \"" + glyph + "\"\n";
         }
       }
@@ -240,12 +249,14 @@ TEST_F(PromptRunInTerminal, ThousandsOfRecordsRunTheMarkPastTheBarAndScrollTheSc
     return differences.empty();
   };
   if (!matches(screen)) {
-    EXPECT_TRUE(WaitForScreen(session, matches, &screen, 1500)) << differences << ScreenPicture(screen);
+    EXPECT_TRUE(WaitForScreen(session, matches, &screen, 1500))
+        << differences << ScreenPicture(screen);
   }
 
   ExpectFarewell(ScreenWith(kSupportLine));
   EXPECT_EQ(ExitCodeOrFail(), 0);
   ExpectSameRecords(ReadFileBytes("WCFTEXT.DAT"), expected);
   EXPECT_EQ(ReadFileBytes("TARVLOG.LOG"), LogText(RunLog(66, "WCFTEXT.DAT")));
-  EXPECT_EQ(DirectoryEntries(dir.path()), (std::vector<std::string>{"TARV.CFG", "TARVLOG.LOG", "WCFTEXT.DAT"}));
+  EXPECT_EQ(DirectoryEntries(dir.path()),
+            (std::vector<std::string>{"TARV.CFG", "TARVLOG.LOG", "WCFTEXT.DAT"}));
 }

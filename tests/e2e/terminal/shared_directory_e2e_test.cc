@@ -27,9 +27,10 @@ namespace {
 // A prompt file of 32 MB, whose pass takes long enough to be caught.
 constexpr int kLargeRecords = 200000;
 
-std::vector<std::string> RunLogLines(int hyphens, const std::string& typedName, const std::string& symbol1,
-                                     const std::string& symbol2) {
-  return {std::string(static_cast<std::size_t>(hyphens), '-'), "! Processing Prompt File: " + typedName,
+std::vector<std::string> RunLogLines(int hyphens, const std::string& typedName,
+                                     const std::string& symbol1, const std::string& symbol2) {
+  return {std::string(static_cast<std::size_t>(hyphens), '-'),
+          "! Processing Prompt File: " + typedName,
           "^ Prompt file edited according to commands: " + symbol1 + ", " + symbol2,
           "% Prompt file successfully closed and saved."};
 }
@@ -77,7 +78,8 @@ struct HeldRun {
     int status = 0;
     ASSERT_EQ(waitpid(pid, &status, WUNTRACED), pid);
     ASSERT_TRUE(WIFSTOPPED(status)) << "the first run was not stopped";
-    ASSERT_TRUE(PathExists(dir + "/TARVPRO.TMP")) << "the first run finished before it could be stopped";
+    ASSERT_TRUE(PathExists(dir + "/TARVPRO.TMP"))
+        << "the first run finished before it could be stopped";
   }
 
   // Lets the run go on to its end and returns its exit code (-1: no exit).
@@ -131,7 +133,8 @@ TEST_F(SharedDirectory, ASecondRunStopsWhileTheFirstOwnsTheTemporaryFile) {
   ASSERT_EQ(lstat("TARVPRO.TMP", &temporary), 0);
 
   for (const std::vector<std::string>& args :
-       {std::vector<std::string>{"TCTEXT.DAT", "@0E@", "@0C@"}, std::vector<std::string>{"wctext.dat", "@07@", "@0A@"}}) {
+       {std::vector<std::string>{"TCTEXT.DAT", "@0E@", "@0C@"},
+        std::vector<std::string>{"wctext.dat", "@07@", "@0A@"}}) {
     const ProcessResult second = RunProgramHeadless(dir_.path(), args);
     EXPECT_EQ(second.exitCode, 5) << args[0];
     EXPECT_NE(second.standardOutput.find("Runtime error 005 at 0002:0002.\n"), std::string::npos)
@@ -139,7 +142,8 @@ TEST_F(SharedDirectory, ASecondRunStopsWhileTheFirstOwnsTheTemporaryFile) {
   }
   struct stat still;
   ASSERT_EQ(lstat("TARVPRO.TMP", &still), 0);
-  EXPECT_EQ(still.st_ino, temporary.st_ino) << "the second run replaced the first run's temporary file";
+  EXPECT_EQ(still.st_ino, temporary.st_ino)
+      << "the second run replaced the first run's temporary file";
   EXPECT_EQ(ReadFileBytes("TCTEXT.DAT"), tctext_);
 
   EXPECT_EQ(first.Finish(), 0);
@@ -225,29 +229,51 @@ struct Plant {
 TEST(SharedDirectoryPlants, NothingPlantedAtTheProgramsNamesReachesAnotherFile) {
   if (geteuid() != 0) GTEST_SKIP() << "the hostile cases are for root, as the program is run";
   const Plant plants[] = {
-      {"link at TARVPRO.TMP", [](const std::string& outside) { Symlink(outside + "/victim", "TARVPRO.TMP"); },
-       {"TCTEXT.DAT", "@0E@", "@0C@"}, 0, ""},
+      {"link at TARVPRO.TMP",
+       [](const std::string& outside) { Symlink(outside + "/victim", "TARVPRO.TMP"); },
+       {"TCTEXT.DAT", "@0E@", "@0C@"},
+       0,
+       ""},
       {"dangling link at TARVPRO.TMP",
        [](const std::string& outside) { Symlink(outside + "/made-by-root", "TARVPRO.TMP"); },
-       {"TCTEXT.DAT", "@0E@", "@0C@"}, 0, ""},
-      {"FIFO at TARVPRO.TMP", [](const std::string&) { Fifo("TARVPRO.TMP"); },
-       {"TCTEXT.DAT", "@0E@", "@0C@"}, 0, ""},
-      {"link at TARVLOG.LOG", [](const std::string& outside) { Symlink(outside + "/victim", "TARVLOG.LOG"); },
-       {"TCTEXT.DAT", "@0E@", "@0C@"}, 5, "Runtime error 005 at 0005:0001.\n"},
+       {"TCTEXT.DAT", "@0E@", "@0C@"},
+       0,
+       ""},
+      {"FIFO at TARVPRO.TMP",
+       [](const std::string&) { Fifo("TARVPRO.TMP"); },
+       {"TCTEXT.DAT", "@0E@", "@0C@"},
+       0,
+       ""},
+      {"link at TARVLOG.LOG",
+       [](const std::string& outside) { Symlink(outside + "/victim", "TARVLOG.LOG"); },
+       {"TCTEXT.DAT", "@0E@", "@0C@"},
+       5,
+       "Runtime error 005 at 0005:0001.\n"},
       {"dangling link at TARVLOG.LOG",
        [](const std::string& outside) { Symlink(outside + "/made-by-root", "TARVLOG.LOG"); },
-       {"TCTEXT.DAT", "@0E@", "@0C@"}, 5, "Runtime error 005 at 0005:0002.\n"},
+       {"TCTEXT.DAT", "@0E@", "@0C@"},
+       5,
+       "Runtime error 005 at 0005:0002.\n"},
       {"hard link at TARVLOG.LOG",
-       [](const std::string& outside) { ASSERT_EQ(link((outside + "/victim").c_str(), "TARVLOG.LOG"), 0); },
-       {"TCTEXT.DAT", "@0E@", "@0C@"}, 5, "Runtime error 005 at 0005:0001.\n"},
-      {"FIFO at TARVLOG.LOG", [](const std::string&) { Fifo("TARVLOG.LOG"); },
-       {"TCTEXT.DAT", "@0E@", "@0C@"}, 5, "Runtime error 005 at 0005:0002.\n"},
+       [](const std::string& outside) {
+         ASSERT_EQ(link((outside + "/victim").c_str(), "TARVLOG.LOG"), 0);
+       },
+       {"TCTEXT.DAT", "@0E@", "@0C@"},
+       5,
+       "Runtime error 005 at 0005:0001.\n"},
+      {"FIFO at TARVLOG.LOG",
+       [](const std::string&) { Fifo("TARVLOG.LOG"); },
+       {"TCTEXT.DAT", "@0E@", "@0C@"},
+       5,
+       "Runtime error 005 at 0005:0002.\n"},
       {"link at TARV.CFG for /C",
        [](const std::string& outside) {
          std::filesystem::remove("TARV.CFG");
          Symlink(outside + "/victim", "TARV.CFG");
        },
-       {"/C"}, 5, "Runtime error 005 at 0003:0001.\n"},
+       {"/C"},
+       5,
+       "Runtime error 005 at 0003:0001.\n"},
   };
   for (const Plant& p : plants) {
     SCOPED_TRACE(p.what);
@@ -337,7 +363,8 @@ TEST_F(SharedDirectory, AFileSwappedInMidPassGivesTheNewFileNothing) {
   struct stat st;
   ASSERT_EQ(lstat("WCTEXT.DAT", &st), 0);
   EXPECT_EQ(ReadFileBytes("WCTEXT.DAT"), ExpectedRewrite(secret, "@0E@", "@07@"));
-  EXPECT_EQ(st.st_mode & 07777, 0600u) << "the secret's contents were given a mode of the other account's";
+  EXPECT_EQ(st.st_mode & 07777, 0600u)
+      << "the secret's contents were given a mode of the other account's";
   EXPECT_EQ(st.st_uid, 0u) << "the secret's contents were given to the other account";
   EXPECT_EQ(ReadFileBytes(secretPath), secret);
 }
@@ -379,7 +406,8 @@ TEST_F(SharedDirectory, AnAccountThatCanOnlyReadTheDirectoryCannotStopARun) {
   char held = 0;
   ASSERT_EQ(read(ready[0], &held, 1), 1);
   close(ready[0]);
-  EXPECT_EQ(held, '1') << "the reader should hold the directory, and be unable to open the lock file";
+  EXPECT_EQ(held, '1')
+      << "the reader should hold the directory, and be unable to open the lock file";
 
   const ProcessResult run = RunProgramHeadless(dir_.path(), {"TCTEXT.DAT", "@0C@", "@0E@"});
   EXPECT_EQ(run.exitCode, 0) << run.standardOutput.substr(0, 400);
@@ -446,8 +474,7 @@ TEST_F(SharedDirectory, TheLockFileTrustsNothingPlantedAtItsName) {
   ASSERT_EQ(rename("TARVPRO.LCK", "moved-away"), 0);
   const ProcessResult second = RunProgramHeadless(dir_.path(), {"TCTEXT.DAT", "@0C@", "@0E@"});
   const int firstCode = first.Finish();
-  EXPECT_TRUE(second.exitCode == 5 || firstCode == 5)
-      << "two runs went at once";
+  EXPECT_TRUE(second.exitCode == 5 || firstCode == 5) << "two runs went at once";
   EXPECT_EQ(firstCode, 5) << "the first run did not see its lock file go";
   EXPECT_EQ(ReadFileBytes("WCTEXT.DAT"), wctext_);
 }
@@ -465,8 +492,11 @@ TEST_F(SharedDirectory, ManyReportersAtOnceNeverTearALogLine) {
       ASSERT_GE(child, 0);
       if (child == 0) {
         const int null = open("/dev/null", O_RDWR);
-        if (setsid() < 0 || null < 0 || dup2(null, 0) != 0 || dup2(null, 1) != 1 || dup2(null, 2) != 2) _exit(127);
-        execl(kProgramPath, kProgramPath, "WCFTEXT.DAT", "@0E@", "@07@", static_cast<char*>(nullptr));
+        if (setsid() < 0 || null < 0 || dup2(null, 0) != 0 || dup2(null, 1) != 1 ||
+            dup2(null, 2) != 2)
+          _exit(127);
+        execl(kProgramPath, kProgramPath, "WCFTEXT.DAT", "@0E@", "@07@",
+              static_cast<char*>(nullptr));
         _exit(127);
       }
       children.push_back(child);
@@ -479,7 +509,8 @@ TEST_F(SharedDirectory, ManyReportersAtOnceNeverTearALogLine) {
   }
   const std::string log = ReadFileBytes("TARVLOG.LOG");
   const std::string separator = std::string(66, '-') + "\r\n";
-  const std::string report = "! TARV PRO! Cannot find the file you specified on the command line\r\n";
+  const std::string report =
+      "! TARV PRO! Cannot find the file you specified on the command line\r\n";
   int separators = 0;
   int reports = 0;
   for (std::size_t at = 0; at < log.size();) {
@@ -490,7 +521,8 @@ TEST_F(SharedDirectory, ManyReportersAtOnceNeverTearALogLine) {
       ++reports;
       at += report.size();
     } else {
-      ADD_FAILURE() << "a torn line at byte " << at << ": " << testing::PrintToString(log.substr(at, 140));
+      ADD_FAILURE() << "a torn line at byte " << at << ": "
+                    << testing::PrintToString(log.substr(at, 140));
       break;
     }
   }
@@ -505,8 +537,9 @@ TEST_F(SharedDirectory, ARunStoppedByAFullDiskLeavesNoTemporaryFile) {
   options.workDir = dir_.path();
   options.newSession = true;
   options.timeoutMs = 60000;
-  const ProcessResult limited =
-      RunProcess({"/bin/sh", "-c", "ulimit -f 2048 && exec \"$0\" WCTEXT.DAT @0E@ @07@", kProgramPath}, options);
+  const ProcessResult limited = RunProcess(
+      {"/bin/sh", "-c", "ulimit -f 2048 && exec \"$0\" WCTEXT.DAT @0E@ @07@", kProgramPath},
+      options);
   EXPECT_EQ(limited.exitCode, 101) << limited.standardOutput.substr(0, 400);
   EXPECT_NE(limited.standardOutput.find("Runtime error 101 at 0002:0005."), std::string::npos);
   EXPECT_FALSE(PathExists("TARVPRO.TMP"));

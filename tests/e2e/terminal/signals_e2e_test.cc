@@ -28,8 +28,10 @@ bool ReportedBySanitizer(int signal) {
 
 // The program under sh with core dumps off, so a signal that dumps core
 // leaves nothing behind in the work directory.
-std::vector<std::string> WithoutCore(const std::string& limits, const std::vector<std::string>& args) {
-  std::string command = std::string("ulimit -c 0; ").append(limits).append(" exec ").append(ShellQuote(kProgramPath));
+std::vector<std::string> WithoutCore(const std::string& limits,
+                                     const std::vector<std::string>& args) {
+  std::string command =
+      std::string("ulimit -c 0; ").append(limits).append(" exec ").append(ShellQuote(kProgramPath));
   for (const std::string& arg : args) command.append(" ").append(ShellQuote(arg));
   return {"sh", "-c", command};
 }
@@ -63,7 +65,8 @@ struct SignalsInTerminal : ConfigModeScreens {
   void WaitForState(char state) {
     const long long deadline = MonotonicMs() + kE2eTimeoutMs;
     while (ProcessState(pid) != state) {
-      ASSERT_LT(MonotonicMs(), deadline) << "state " << ProcessState(pid) << " instead of " << state;
+      ASSERT_LT(MonotonicMs(), deadline)
+          << "state " << ProcessState(pid) << " instead of " << state;
       usleep(20 * 1000);
     }
   }
@@ -114,24 +117,40 @@ TEST_P(EndingSignalInTerminal, GivesTheTerminalBackThenDiesOfTheSignal) {
   }
   ExpectTerminalGivenBack();
   const std::string modes = TerminalModesAfterExit(session);
-  EXPECT_TRUE(ModeIsOn(modes, "icanon") && ModeIsOn(modes, "echo") && ModeIsOn(modes, "opost")) << modes;
+  EXPECT_TRUE(ModeIsOn(modes, "icanon") && ModeIsOn(modes, "echo") && ModeIsOn(modes, "opost"))
+      << modes;
   EXPECT_EQ(DirectoryEntries(dir.path()), std::vector<std::string>{"TARV.CFG"});
   EXPECT_EQ(ReadFileBytes("TARV.CFG"), config);
 }
 
 const EndingCase kEndingCases[] = {
-    {"Usr1", SIGUSR1, false},   {"Usr2", SIGUSR2, false},  {"Alrm", SIGALRM, false},
-    {"Vtalrm", SIGVTALRM, false}, {"Prof", SIGPROF, false}, {"Xcpu", SIGXCPU, false},
-    {"Trap", SIGTRAP, false},   {"Sys", SIGSYS, false},    {"Abrt", SIGABRT, false},
-    {"Ill", SIGILL, false},     {"Fpe", SIGFPE, false},    {"Bus", SIGBUS, false},
-    {"Term", SIGTERM, false},   {"Hup", SIGHUP, false},    {"Quit", SIGQUIT, false},
-    {"Io", SIGIO, false},       {"Pwr", SIGPWR, false},    {"Stkflt", SIGSTKFLT, false},
+    {"Usr1", SIGUSR1, false},
+    {"Usr2", SIGUSR2, false},
+    {"Alrm", SIGALRM, false},
+    {"Vtalrm", SIGVTALRM, false},
+    {"Prof", SIGPROF, false},
+    {"Xcpu", SIGXCPU, false},
+    {"Trap", SIGTRAP, false},
+    {"Sys", SIGSYS, false},
+    {"Abrt", SIGABRT, false},
+    {"Ill", SIGILL, false},
+    {"Fpe", SIGFPE, false},
+    {"Bus", SIGBUS, false},
+    {"Term", SIGTERM, false},
+    {"Hup", SIGHUP, false},
+    {"Quit", SIGQUIT, false},
+    {"Io", SIGIO, false},
+    {"Pwr", SIGPWR, false},
+    {"Stkflt", SIGSTKFLT, false},
     {"Usr1AtTheMenu", SIGUSR1, true},
-    {"SegvAtTheMenu", SIGSEGV, true}, {"RtminAtTheMenu", kFirstRealTime, true},
+    {"SegvAtTheMenu", SIGSEGV, true},
+    {"RtminAtTheMenu", kFirstRealTime, true},
 };
 
 INSTANTIATE_TEST_SUITE_P(Signals, EndingSignalInTerminal, testing::ValuesIn(kEndingCases),
-                         [](const testing::TestParamInfo<EndingCase>& shown) { return shown.param.name; });
+                         [](const testing::TestParamInfo<EndingCase>& shown) {
+                           return shown.param.name;
+                         });
 
 // A closed pipe is no reason to end: SIGPIPE is ignored, the run goes on.
 TEST_F(SignalsInTerminal, BrokenPipeSignalIsIgnored) {
@@ -163,7 +182,8 @@ TEST_P(StopSignalInTerminal, GivesTheTerminalBackAndTakesItAgainWithTheScreenRep
   const std::string before = session.stateDir + "/inner-before";
   const std::string stopped = session.stateDir + "/inner-stopped";
   const std::string after = session.stateDir + "/inner-after";
-  SendText(session, "PS1='$ '; stty -g > " + ShellQuote(before) + "; " + ShellQuote(kProgramPath) + " /C\n");
+  SendText(session,
+           "PS1='$ '; stty -g > " + ShellQuote(before) + "; " + ShellQuote(kProgramPath) + " /C\n");
   pid = ProgramPid(session, kProgramPath);
   ASSERT_GT(pid, 0);
   MainScreen();
@@ -205,7 +225,9 @@ TEST_P(StopSignalInTerminal, GivesTheTerminalBackAndTakesItAgainWithTheScreenRep
 INSTANTIATE_TEST_SUITE_P(Signals, StopSignalInTerminal,
                          testing::Values(StopCase{"Tstp", SIGTSTP}, StopCase{"Ttin", SIGTTIN},
                                          StopCase{"Ttou", SIGTTOU}),
-                         [](const testing::TestParamInfo<StopCase>& shown) { return shown.param.name; });
+                         [](const testing::TestParamInfo<StopCase>& shown) {
+                           return shown.param.name;
+                         });
 
 // In an interactive shell with job control, as a user works: a start with &
 // waits stopped without using the processor, fg brings the screen; a stop

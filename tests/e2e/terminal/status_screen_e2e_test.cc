@@ -2,8 +2,8 @@
 // the two seconds that "Completed!" stands, and the farewell that follows.
 #include <gtest/gtest.h>
 
-#include "texts/house_texts.h"
 #include "e2e/e2e_fixture.h"
+#include "texts/house_texts.h"
 
 struct StatusCase {
   const char* fileName;
@@ -34,7 +34,8 @@ TEST_P(StatusScreenInTerminal, ShowsTheBoxedDisplayInWhiteOnBlueThenTheFarewell)
   const std::vector<std::string> expectedRows = {
       "╔" + Repeat("═", 77) + "╗",
       "║" + inside + "║",
-      "║" + std::string(15, ' ') + "TARV PRO! Version 2.10 Rezudad Izizav Ozadadaz" + std::string(16, ' ') + "║",
+      "║" + std::string(15, ' ') + "TARV PRO! Version 2.10 Rezudad Izizav Ozadadaz" +
+          std::string(16, ' ') + "║",
       "║" + std::string(27, ' ') + c.moduleName + " Module Loaded" +
           std::string(77 - 27 - std::string(c.moduleName).size() - 14, ' ') + "║",
       "╠" + Repeat("═", 77) + "╣",
@@ -47,11 +48,13 @@ TEST_P(StatusScreenInTerminal, ShowsTheBoxedDisplayInWhiteOnBlueThenTheFarewell)
   };
   for (std::size_t i = 0; i < expectedRows.size(); ++i) {
     if (expectedRows[i].empty()) continue;
-    EXPECT_EQ(CapturedText(screen, static_cast<int>(i) + 1, 1, 79), expectedRows[i]) << "row " << i + 1;
+    EXPECT_EQ(CapturedText(screen, static_cast<int>(i) + 1, 1, 79), expectedRows[i])
+        << "row " << i + 1;
   }
   for (int row = 12; row <= 23; ++row) {
     std::string expected = row == 20 ? "╠" + Repeat("═", 77) + "╣" : "║" + inside + "║";
-    if (row == 19) expected = "║" + std::string(28, ' ') + "Detected 80486 Cpu." + std::string(30, ' ') + "║";
+    if (row == 19)
+      expected = "║" + std::string(28, ' ') + "Detected 80486 Cpu." + std::string(30, ' ') + "║";
     EXPECT_EQ(CapturedText(screen, row, 1, 79), expected) << "row " << row;
   }
   EXPECT_EQ(CapturedText(screen, 24, 1, 79), "╚" + Repeat("═", 77) + "╝");
@@ -76,10 +79,12 @@ TEST_P(StatusScreenInTerminal, ShowsTheBoxedDisplayInWhiteOnBlueThenTheFarewell)
 
   const CapturedScreen farewell = ScreenWith(kSupportLine);
   EXPECT_EQ(ExitCodeOrFail(), 0);
-  EXPECT_EQ(CapturedRowTrimmed(farewell, 1), "Thank you for using TARV PRO! Rezudad Izizav Ozadadaz")
+  EXPECT_EQ(CapturedRowTrimmed(farewell, 1),
+            "Thank you for using TARV PRO! Rezudad Izizav Ozadadaz")
       << ScreenPicture(farewell);
   EXPECT_EQ(CapturedRowTrimmed(farewell, 2), kSupportLine);
-  for (int row = 3; row <= 25; ++row) EXPECT_EQ(CapturedRowTrimmed(farewell, row), "") << "row " << row;
+  for (int row = 3; row <= 25; ++row)
+    EXPECT_EQ(CapturedRowTrimmed(farewell, row), "") << "row " << row;
   EXPECT_EQ(ColorRuns(farewell, 1, 1, 53), "7/0*53");
 }
 

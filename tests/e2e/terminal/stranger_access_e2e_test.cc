@@ -29,7 +29,8 @@ bool RunAs(const std::vector<std::string>& args) { return RunProcess(args).exitC
 pid_t StartOpeningInALoop(const std::string& path) {
   const pid_t child = fork();
   if (child == 0) {
-    if (setgroups(0, nullptr) != 0 || setgid(kOtherAccount) != 0 || setuid(kOtherAccount) != 0) _exit(2);
+    if (setgroups(0, nullptr) != 0 || setgid(kOtherAccount) != 0 || setuid(kOtherAccount) != 0)
+      _exit(2);
     for (;;) {
       if (open(path.c_str(), O_RDONLY | O_NOFOLLOW) >= 0) _exit(0);
     }
@@ -48,8 +49,8 @@ bool GotIn(pid_t child) {
 // Every extended attribute of the file but its access list, by name and
 // value (hex), as getfattr shows them.
 std::string AttributesOf(const std::string& path) {
-  const ProcessResult got = RunProcess(
-      {FindTool("getfattr"), "--absolute-names", "-d", "-m", "-", "-e", "hex", path});
+  const ProcessResult got =
+      RunProcess({FindTool("getfattr"), "--absolute-names", "-d", "-m", "-", "-e", "hex", path});
   std::string kept;
   std::size_t at = 0;
   const std::string& text = got.standardOutput;
@@ -57,7 +58,8 @@ std::string AttributesOf(const std::string& path) {
     std::size_t end = text.find('\n', at);
     if (end == std::string::npos) end = text.size();
     const std::string line = text.substr(at, end - at);
-    if (!line.empty() && line[0] != '#' && line.rfind("system.posix_acl", 0) != 0) kept += line + "\n";
+    if (!line.empty() && line[0] != '#' && line.rfind("system.posix_acl", 0) != 0)
+      kept += line + "\n";
     at = end + 1;
   }
   return kept;
@@ -183,7 +185,8 @@ TEST(StrangerAccess, AnotherAccountsLinkAtThePromptFileIsRefused) {
       // Nothing written anywhere: no temporary file, no line in the log.
       EXPECT_FALSE(PathExists("TARVPRO.TMP"));
       EXPECT_EQ(ReadFileBytes("TARVLOG.LOG"), "");
-      EXPECT_EQ(DirectoryEntries(outside.path()), (std::vector<std::string>{"TARV.CFG", "WCTEXT.DAT"}));
+      EXPECT_EQ(DirectoryEntries(outside.path()),
+                (std::vector<std::string>{"TARV.CFG", "WCTEXT.DAT"}));
     } else if (c.linked) {
       struct stat now;
       ASSERT_EQ(lstat("WCTEXT.DAT", &now), 0);
@@ -215,7 +218,8 @@ bool SetAttribute(const std::string& path, const Attribute& attribute) {
 // the old ones: a user's, and the trusted and security ones only root sets.
 TEST(StrangerAccess, TheNewFileKeepsTheOldFilesExtendedAttributes) {
   if (geteuid() != 0) GTEST_SKIP() << "trusted attributes are root's";
-  if (FindTool("setfattr").empty() || FindTool("getfattr").empty()) GTEST_SKIP() << "no setfattr (Debian: attr)";
+  if (FindTool("setfattr").empty() || FindTool("getfattr").empty())
+    GTEST_SKIP() << "no setfattr (Debian: attr)";
   ScopedTempDir dir;
   WriteConfigFile();
   MakePromptFile("WCTEXT.DAT", 400, 8);
@@ -227,7 +231,8 @@ TEST(StrangerAccess, TheNewFileKeepsTheOldFilesExtendedAttributes) {
   };
   for (const char* name : {"WCTEXT.DAT", "TARV.CFG"}) {
     for (const Attribute& attribute : attributes) {
-      if (!SetAttribute(name, attribute)) GTEST_SKIP() << "the file system here takes no " << attribute.name;
+      if (!SetAttribute(name, attribute))
+        GTEST_SKIP() << "the file system here takes no " << attribute.name;
     }
   }
   const std::string promptAttributes = AttributesOf("WCTEXT.DAT");
@@ -253,7 +258,8 @@ TEST(StrangerAccess, TheNewFileKeepsTheOldFilesExtendedAttributes) {
 // files whole and no temporary file left.
 TEST(StrangerAccess, AnAttributeTheNewFileCannotTakeStopsBeforeTheRename) {
   if (geteuid() != 0) GTEST_SKIP() << "the other account is made by root";
-  if (FindTool("setfattr").empty() || FindTool("setpriv").empty()) GTEST_SKIP() << "no setfattr or setpriv";
+  if (FindTool("setfattr").empty() || FindTool("setpriv").empty())
+    GTEST_SKIP() << "no setfattr or setpriv";
   ScopedTempDir dir;
   ASSERT_EQ(chown(dir.path().c_str(), kOtherAccount, kOtherAccount), 0);
   WriteConfigFile();
@@ -261,7 +267,8 @@ TEST(StrangerAccess, AnAttributeTheNewFileCannotTakeStopsBeforeTheRename) {
   for (const char* name : {"WCTEXT.DAT", "TARV.CFG"}) {
     ASSERT_EQ(chown(name, kOtherAccount, kOtherAccount), 0);
     ASSERT_EQ(chmod(name, 0644), 0);
-    if (!SetAttribute(name, {"security.tarv", "kept"})) GTEST_SKIP() << "the file system here takes no security.tarv";
+    if (!SetAttribute(name, {"security.tarv", "kept"}))
+      GTEST_SKIP() << "the file system here takes no security.tarv";
   }
   const std::string prompt = ReadFileBytes("WCTEXT.DAT");
   const std::string config = ReadFileBytes("TARV.CFG");
@@ -290,7 +297,8 @@ TEST(StrangerAccess, AnAttributeTheNewFileCannotTakeStopsBeforeTheRename) {
     options.standardInput = c.keys;
     const ProcessResult run = RunProcess(args, options);
     EXPECT_EQ(run.exitCode, 5);
-    EXPECT_NE(run.standardOutput.find(c.message), std::string::npos) << run.standardOutput.substr(0, 400);
+    EXPECT_NE(run.standardOutput.find(c.message), std::string::npos)
+        << run.standardOutput.substr(0, 400);
     EXPECT_TRUE(ReadFileBytes("WCTEXT.DAT") == prompt);
     EXPECT_TRUE(ReadFileBytes("TARV.CFG") == config);
     EXPECT_FALSE(PathExists("TARVPRO.TMP"));

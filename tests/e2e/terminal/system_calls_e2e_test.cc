@@ -34,7 +34,8 @@ TracedCall ReadCall(const std::string& line) {
   const std::size_t open = line.find('(');
   const std::size_t close = line.rfind(") ");
   const std::size_t equals = line.rfind("= ");
-  if (open == std::string::npos || close == std::string::npos || equals == std::string::npos || close < open) {
+  if (open == std::string::npos || close == std::string::npos || equals == std::string::npos ||
+      close < open) {
     return call;
   }
   const std::size_t blank = line.rfind(' ', open);
@@ -65,7 +66,8 @@ std::vector<std::string> DurableSteps(const std::string& trace) {
     if (call.name == "openat" && !call.quoted.empty()) {
       names[std::to_string(call.result)] = call.quoted[0];
     } else if ((call.name == "fsync" || call.name == "fdatasync") && call.result == 0) {
-      const std::string name = names.count(call.first) != 0 ? names[call.first] : "fd " + call.first;
+      const std::string name =
+          names.count(call.first) != 0 ? names[call.first] : "fd " + call.first;
       steps.push_back(name == "." ? "sync the directory" : "sync " + name);
     } else if ((call.name == "rename" || call.name == "renameat" || call.name == "renameat2") &&
                call.result == 0 && call.quoted.size() == 2) {
@@ -77,12 +79,19 @@ std::vector<std::string> DurableSteps(const std::string& trace) {
 
 class SystemCalls : public testing::Test {
  protected:
-  std::vector<std::string> TracedSteps(const std::vector<std::string>& args, const std::string& keys = "") {
+  std::vector<std::string> TracedSteps(const std::vector<std::string>& args,
+                                       const std::string& keys = "") {
     // LeakSanitizer cannot look at a process that is traced and would end
     // the sanitizers' build with exit code 1: it stays out of the way here.
-    std::vector<std::string> argv = {"env", "ASAN_OPTIONS=detect_leaks=0",
-                                     strace_, "-f", "-qq", "-o", dir_.path() + "/trace.txt",
-                                     "-e", "trace=fsync,fdatasync,rename,renameat,renameat2,openat",
+    std::vector<std::string> argv = {"env",
+                                     "ASAN_OPTIONS=detect_leaks=0",
+                                     strace_,
+                                     "-f",
+                                     "-qq",
+                                     "-o",
+                                     dir_.path() + "/trace.txt",
+                                     "-e",
+                                     "trace=fsync,fdatasync,rename,renameat,renameat2,openat",
                                      kProgramPath};
     argv.insert(argv.end(), args.begin(), args.end());
     ProcessOptions options;
@@ -117,11 +126,14 @@ TEST_F(SystemCalls, ARunAndASaveSyncTheDataThenRenameThenSyncTheDirectory) {
   MakePromptFile("WCTEXT.DAT", 3000, 7);
   // The log is created by this run.
   EXPECT_EQ(TracedSteps({"WCTEXT.DAT", "@0E@", "@07@"}),
-            (std::vector<std::string>{"sync TARVPRO.TMP", "rename TARVPRO.TMP over WCTEXT.DAT", "sync the directory"}));
+            (std::vector<std::string>{"sync TARVPRO.TMP", "rename TARVPRO.TMP over WCTEXT.DAT",
+                                      "sync the directory"}));
   EXPECT_EQ(TracedSteps({"/C"}, "G1New Board\r\x1bQQ"),
-            (std::vector<std::string>{"sync TARVCFG.TMP", "rename TARVCFG.TMP over TARV.CFG", "sync the directory"}));
+            (std::vector<std::string>{"sync TARVCFG.TMP", "rename TARVCFG.TMP over TARV.CFG",
+                                      "sync the directory"}));
   std::remove("TARVLOG.LOG");
-  EXPECT_EQ(TracedSteps({"NOSUCH.DAT", "@0E@", "@07@"}), std::vector<std::string>{}) << "a missing-file report";
+  EXPECT_EQ(TracedSteps({"NOSUCH.DAT", "@0E@", "@07@"}), std::vector<std::string>{})
+      << "a missing-file report";
   EXPECT_TRUE(PathExists("TARVLOG.LOG"));
 }
 

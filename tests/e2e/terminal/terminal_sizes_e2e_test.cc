@@ -10,9 +10,9 @@
 
 #include <algorithm>
 
-#include "texts/house_texts.h"
 #include "e2e/config_screens.h"
 #include "e2e/e2e_fixture.h"
+#include "texts/house_texts.h"
 
 namespace {
 
@@ -35,17 +35,26 @@ TEST_F(SizesInTerminal, ResizeDuringATimedWaitIsPaintedAtOnce) {
   ScreenWith("Completed!");
   ResizeWindow(session, 60, 20);
   CapturedScreen screen;
-  EXPECT_TRUE(WaitForScreen(session, [](const CapturedScreen& s) {
-    return CapturedRowText(s, 1) == "╔" + Repeat("═", 59) && CapturedRowText(s, 20) == "╠" + Repeat("═", 59) &&
-           CapturedRowTrimmed(s, 11) == "║       Status: Completed!" &&
-           CapturedRowTrimmed(s, 19) == "║                            Detected 80486 Cpu.";
-  }, &screen, 1200)) << ScreenPicture(screen);
+  EXPECT_TRUE(WaitForScreen(
+      session,
+      [](const CapturedScreen& s) {
+        return CapturedRowText(s, 1) == "╔" + Repeat("═", 59) &&
+               CapturedRowText(s, 20) == "╠" + Repeat("═", 59) &&
+               CapturedRowTrimmed(s, 11) == "║       Status: Completed!" &&
+               CapturedRowTrimmed(s, 19) == "║                            Detected 80486 Cpu.";
+      },
+      &screen, 1200))
+      << ScreenPicture(screen);
   ResizeWindow(session, 80, 25);
-  EXPECT_TRUE(WaitForScreen(session, [](const CapturedScreen& s) {
-    return CapturedText(s, 20, 1, 79) == "╠" + Repeat("═", 77) + "╣" &&
-           CapturedText(s, 23, 1, 79) == "║" + std::string(77, ' ') + "║" &&
-           CapturedText(s, 24, 1, 79) == "╚" + Repeat("═", 77) + "╝";
-  }, &screen, 1200)) << ScreenPicture(screen);
+  EXPECT_TRUE(WaitForScreen(
+      session,
+      [](const CapturedScreen& s) {
+        return CapturedText(s, 20, 1, 79) == "╠" + Repeat("═", 77) + "╣" &&
+               CapturedText(s, 23, 1, 79) == "║" + std::string(77, ' ') + "║" &&
+               CapturedText(s, 24, 1, 79) == "╚" + Repeat("═", 77) + "╝";
+      },
+      &screen, 1200))
+      << ScreenPicture(screen);
   EXPECT_EQ(ExitCode(session), std::nullopt) << "the checks came after the wait";
   EXPECT_EQ(ExitCodeOrFail(), 0);
 }
@@ -60,7 +69,8 @@ TEST_F(SizesInTerminal, ResizeBeforeTheFirstClearKeepsEveryLine) {
   EXPECT_EQ(ExitCodeOrFail(), 0);
   const std::vector<std::string> lines = CaptureJoinedLines(session);
   for (const std::string& wanted :
-       {BannerLine(), std::string("Syntax: ZEZERA21 <Prompt File>[.DAT] @0E@<Symbol 1> @07@<Symbol 2>"),
+       {BannerLine(),
+        std::string("Syntax: ZEZERA21 <Prompt File>[.DAT] @0E@<Symbol 1> @07@<Symbol 2>"),
         std::string("Symbol 2    = Prompt Item you wish to Globally change into.")}) {
     EXPECT_NE(std::find(lines.begin(), lines.end(), wanted), lines.end()) << wanted;
   }
@@ -157,7 +167,8 @@ TEST_F(SizesInTerminal, KeyBytesAbove127AreTheTerminalsOwnCharacters) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Terminals, KeysInTerminal, testing::Values("screen", "xterm-256color", "tmux-256color"),
+INSTANTIATE_TEST_SUITE_P(Terminals, KeysInTerminal,
+                         testing::Values("screen", "xterm-256color", "tmux-256color"),
                          [](const testing::TestParamInfo<const char*>& param) {
                            std::string name = param.param;
                            std::replace(name.begin(), name.end(), '-', '_');

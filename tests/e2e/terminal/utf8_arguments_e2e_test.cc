@@ -21,9 +21,9 @@ struct ArgumentCase {
   std::string term;
   std::string symbol1;  // as typed (UTF-8)
   std::string symbol2;
-  std::string before;   // a record's text in the prompt file
+  std::string before;  // a record's text in the prompt file
   std::string after;
-  std::string logged;   // the symbols as the log line quotes them
+  std::string logged;  // the symbols as the log line quotes them
 };
 
 void PrintTo(const ArgumentCase& c, std::ostream* out) { *out << c.name; }
@@ -51,21 +51,27 @@ INSTANTIATE_TEST_SUITE_P(
     Symbols, Utf8ArgumentsInTerminal,
     testing::Values(
         // é is 82h in the code page; matched as such, never as C3 A9.
-        ArgumentCase{"AccentedSymbol1", "xterm-256color", "\xC3\xA9", "e", "caf\x82 and caf\xC3\xA9",
-                     "cafe and caf\xC3\xA9", "\x82, e"},
-        ArgumentCase{"AccentedSymbol2", "xterm-256color", "#", "\xC3\xA9", "A#B#", "A\x82" "B\x82", "#, \x82"},
+        ArgumentCase{"AccentedSymbol1", "xterm-256color", "\xC3\xA9", "e",
+                     "caf\x82 and caf\xC3\xA9", "cafe and caf\xC3\xA9", "\x82, e"},
+        ArgumentCase{"AccentedSymbol2", "xterm-256color", "#", "\xC3\xA9", "A#B#",
+                     "A\x82"
+                     "B\x82",
+                     "#, \x82"},
         // Box characters: ╔═ is C9 CD; ─│ is C4 B3.
         ArgumentCase{"BoxCharacters", "xterm-256color", "\xE2\x95\x94\xE2\x95\x90",
                      "\xE2\x94\x80\xE2\x94\x82", "[\xC9\xCD]", "[\xC4\xB3]", "\xC9\xCD, \xC4\xB3"},
         // The euro sign is not in the code page: both symbols stay as typed,
         // and the three bytes of symbol 1 match three bytes of the file.
-        ArgumentCase{"OutsideTheCodePage", "xterm-256color", "5\xE2\x82\xAC", "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9",
-                     "price 5\xE2\x82\xAC", "price \x82\x82\x82\x82", "5\xE2\x82\xAC, \x82\x82\x82\x82"},
+        ArgumentCase{"OutsideTheCodePage", "xterm-256color", "5\xE2\x82\xAC",
+                     "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9", "price 5\xE2\x82\xAC",
+                     "price \x82\x82\x82\x82", "5\xE2\x82\xAC, \x82\x82\x82\x82"},
         // A code page 437 terminal: the bytes as they come, C3 A9 being two
         // of its characters (├ and ⌐).
-        ArgumentCase{"Cp437TerminalTakesThemAsTyped", "ansi", "\xC3\xA9", "ab", "caf\x82 and caf\xC3\xA9",
-                     "caf\x82 and cafab", "\xC3\xA9, ab"}),
-    [](const testing::TestParamInfo<ArgumentCase>& param) { return std::string(param.param.name); });
+        ArgumentCase{"Cp437TerminalTakesThemAsTyped", "ansi", "\xC3\xA9", "ab",
+                     "caf\x82 and caf\xC3\xA9", "caf\x82 and cafab", "\xC3\xA9, ab"}),
+    [](const testing::TestParamInfo<ArgumentCase>& param) {
+      return std::string(param.param.name);
+    });
 
 // The name in the missing-file report shows as typed, through the code page
 // and back.
@@ -73,7 +79,8 @@ TEST_F(ProgramInTerminal, MissingFileReportShowsAnAccentedNameAsTyped) {
   WriteConfigFile();
   StartProgram({"CAF\xC3\x89.DAT", "a", "b"});
   const CapturedScreen screen = ScreenWith("named from the command line:");
-  EXPECT_TRUE(ScreenContains(screen, "named from the command line: CAF\xC3\x89.DAT")) << ScreenPicture(screen);
+  EXPECT_TRUE(ScreenContains(screen, "named from the command line: CAF\xC3\x89.DAT"))
+      << ScreenPicture(screen);
   EXPECT_EQ(ExitCodeOrFail(), 0);
 }
 

@@ -10,8 +10,8 @@
 #include <filesystem>
 #include <thread>
 
-#include "texts/house_texts.h"
 #include "e2e/wine/wine_fixture.h"
+#include "texts/house_texts.h"
 
 namespace {
 
@@ -41,10 +41,10 @@ void ExpectSameCells(const CapturedScreen& windows, const CapturedScreen& linuxS
     for (int column = 1; column <= 80; ++column) {
       const CapturedCell& w = CapturedCellAt(windows, column, row);
       const CapturedCell& l = CapturedCellAt(linuxScreen, column, row);
-      EXPECT_TRUE(w.glyph == l.glyph && w.foreground == l.foreground && w.background == l.background &&
-                  w.blink == l.blink)
-          << "column " << column << ", row " << row << ": \"" << w.glyph << "\" " << w.foreground << "/"
-          << w.background << " on Windows, \"" << l.glyph << "\" " << l.foreground << "/"
+      EXPECT_TRUE(w.glyph == l.glyph && w.foreground == l.foreground &&
+                  w.background == l.background && w.blink == l.blink)
+          << "column " << column << ", row " << row << ": \"" << w.glyph << "\" " << w.foreground
+          << "/" << w.background << " on Windows, \"" << l.glyph << "\" " << l.foreground << "/"
           << l.background << " on Linux";
     }
   }
@@ -80,7 +80,8 @@ TEST_F(WindowsProgramInTerminal, ConfigurationWalkSavesTheNewBbsName) {
   StartProgram({"/C"});
   MainScreen();
   SendText(session, "G");
-  SetupScreenWith(std::string("[1] BBS Name  : ") + kPlaceholderBbsName, "[2] BBS SysOp : The SysOp");
+  SetupScreenWith(std::string("[1] BBS Name  : ") + kPlaceholderBbsName,
+                  "[2] BBS SysOp : The SysOp");
   SendText(session, "1");
   FieldOpenOnRow(3);
   SendText(session, "Wine Harbour BBS");
@@ -149,7 +150,8 @@ TEST_F(WindowsProgramInTerminal, HiddenPromptFileIsNotFound) {
   SetHiddenMark(dir.path(), "WCTEXT.DAT", true);
   StartProgram(kRunArgs);
   const CapturedScreen screen = ScreenWith("named from the command line: WCTEXT.DAT");
-  EXPECT_TRUE(ScreenContains(screen, "TARV PRO! *CANNOT* find the file you have")) << ScreenPicture(screen);
+  EXPECT_TRUE(ScreenContains(screen, "TARV PRO! *CANNOT* find the file you have"))
+      << ScreenPicture(screen);
   EXPECT_EQ(ExitCodeOrFail(), 0);
   EXPECT_EQ(ReadFileBytes("WCTEXT.DAT"), original);
 }
@@ -190,7 +192,8 @@ TEST(WindowsProgramHeadless, OutputToAPipeIsTheLinuxBuildsText) {
   EXPECT_EQ(windowsRewrite, ReadFileBytes("TCTEXT.DAT"));
   EXPECT_EQ(windowsLog, ReadFileBytes("TARVLOG.LOG"));
   EXPECT_EQ(windows.standardOutput, linuxRun.standardOutput);
-  EXPECT_NE(windows.standardOutput.find("Tctext Module Loaded"), std::string::npos) << windows.standardOutput;
+  EXPECT_NE(windows.standardOutput.find("Tctext Module Loaded"), std::string::npos)
+      << windows.standardOutput;
   EXPECT_EQ(windows.standardOutput.find('\x1b'), std::string::npos);
 }
 

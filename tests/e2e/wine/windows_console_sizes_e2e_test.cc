@@ -18,8 +18,8 @@
 #include <sstream>
 #include <thread>
 
-#include "texts/house_texts.h"
 #include "e2e/wine/wine_fixture.h"
+#include "texts/house_texts.h"
 
 namespace {
 
@@ -38,7 +38,8 @@ const std::string kBorder = Repeat("═", 77);
 
 // The Linux build in a terminal of the same size over a copy of the
 // directory's files, read once the text shows.
-CapturedScreen LinuxScreenAt(int columns, int rows, const std::vector<std::pair<std::string, std::string>>& files,
+CapturedScreen LinuxScreenAt(int columns, int rows,
+                             const std::vector<std::pair<std::string, std::string>>& files,
                              bool temporaryFolder, const std::string& text) {
   ScopedTempDir twin;
   for (const auto& [name, bytes] : files) WriteFileBytes(name, bytes);
@@ -59,10 +60,13 @@ CapturedScreen LinuxScreenAt(int columns, int rows, const std::vector<std::pair<
   return CaptureScreen(session);
 }
 
-void ExpectSameRows(const CapturedScreen& windows, const CapturedScreen& linuxScreen, int columns, int rows) {
+void ExpectSameRows(const CapturedScreen& windows, const CapturedScreen& linuxScreen, int columns,
+                    int rows) {
   for (int row = 1; row <= rows; ++row) {
     EXPECT_EQ(CapturedText(windows, row, 1, columns), CapturedText(linuxScreen, row, 1, columns))
-        << "row " << row << "\n" << ScreenPicture(windows) << "\n" << ScreenPicture(linuxScreen);
+        << "row " << row << "\n"
+        << ScreenPicture(windows) << "\n"
+        << ScreenPicture(linuxScreen);
   }
 }
 
@@ -127,7 +131,8 @@ TEST_F(WindowsConsoleSizes, TwentyRowsShowThePartThatHoldsTheCursor) {
   const std::vector<std::pair<std::string, std::string>> files = {
       {"TARV.CFG", ReadFileBytes("TARV.CFG")}, {"WCTEXT.DAT", ReadFileBytes("WCTEXT.DAT")}};
   ASSERT_EQ(mkdir("TARVPRO.TMP", 0755), 0);
-  const CapturedScreen linuxScreen = LinuxScreenAt(80, 20, files, true, "Runtime error 005 at 0002:0002.");
+  const CapturedScreen linuxScreen =
+      LinuxScreenAt(80, 20, files, true, "Runtime error 005 at 0002:0002.");
   StartProgram(kRunArgs, 20);
   ScreenWith("Runtime error 005 at 0002:0002.");
   EXPECT_EQ(ExitCodeOrFail(), 5);
@@ -168,10 +173,14 @@ TEST_F(WindowsConsoleSizes, ResizesDuringTheWaitsArePaintedAtOnce) {
   EXPECT_EQ(CapturedText(screen, 1, 1, 79), "╔" + kBorder + "╗") << ScreenPicture(screen);
   EXPECT_EQ(CapturedText(screen, 20, 1, 79), "╠" + kBorder + "╣") << ScreenPicture(screen);
   Step();
-  EXPECT_TRUE(WaitForScreen(session, [](const CapturedScreen& s) {
-    return CapturedText(s, 11, 1, 26) == "║       Status: Completed!" &&
-           CapturedText(s, 24, 1, 79) == "╚" + kBorder + "╝";
-  }, &screen, 1500)) << ScreenPicture(screen);
+  EXPECT_TRUE(WaitForScreen(
+      session,
+      [](const CapturedScreen& s) {
+        return CapturedText(s, 11, 1, 26) == "║       Status: Completed!" &&
+               CapturedText(s, 24, 1, 79) == "╚" + kBorder + "╝";
+      },
+      &screen, 1500))
+      << ScreenPicture(screen);
   EXPECT_EQ(ExitCode(session), std::nullopt) << "the checks came after the wait";
   EXPECT_EQ(ExitCodeOrFail(), 0);
 }
@@ -185,7 +194,9 @@ TEST_F(WindowsConsoleSizes, QuickEditIsOffWhileRunningAndBackAtEveryEnd) {
     bool readOnly;
     bool breakKey;
     int exitCode;
-  } cases[] = {{"normal end", false, false, 0}, {"runtime error", true, false, 5}, {"break key", false, true, 255}};
+  } cases[] = {{"normal end", false, false, 0},
+               {"runtime error", true, false, 5},
+               {"break key", false, true, 255}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     StopTmuxSession(session);
@@ -229,7 +240,8 @@ TEST(WindowsProgramFiles, RewrittenPromptFileCarriesTheArchiveMark) {
     return shown.standardOutput.substr(0, shown.standardOutput.find(':') - 1);
   };
   ASSERT_EQ(RunUnderWine({"attrib", "-a", "WCTEXT.DAT"}, options).exitCode, 0);
-  const ProcessResult run = RunUnderWine({kWindowsProgramPath, "WCTEXT.DAT", "@0E@", "@07@"}, options);
+  const ProcessResult run =
+      RunUnderWine({kWindowsProgramPath, "WCTEXT.DAT", "@0E@", "@07@"}, options);
   EXPECT_EQ(run.exitCode, 0) << run.standardOutput;
   EXPECT_NE(marks().find('A'), std::string::npos) << marks();
 }

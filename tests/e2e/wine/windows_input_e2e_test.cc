@@ -81,7 +81,8 @@ TEST_P(WindowsCommandLine, IsTakenAsTheLinuxBuildTakesIt) {
     prompt[windows] = ReadFileBytes("WCTEXT.DAT");
     log[windows] = PathExists("TARVLOG.LOG") ? ReadFileBytes("TARVLOG.LOG") : "";
     EXPECT_EQ(prompt[windows], c.after);
-    EXPECT_EQ(log[windows].find("! Processing Prompt File") != std::string::npos, c.runs) << log[windows];
+    EXPECT_EQ(log[windows].find("! Processing Prompt File") != std::string::npos, c.runs)
+        << log[windows];
   }
   EXPECT_EQ(runs[1].standardOutput, runs[0].standardOutput);
   EXPECT_EQ(log[1], log[0]);
@@ -91,26 +92,46 @@ INSTANTIATE_TEST_SUITE_P(
     Arguments, WindowsCommandLine,
     testing::Values(
         // The euro sign matches its three UTF-8 bytes and no question mark.
-        CommandLineCase{"EuroSign", {"WCTEXT.DAT", "\xE2\x82\xAC", "XYZ"}, true,
-                        Record("Is it? hello? 5XYZ or \xE2\x98\x83 ?") + Record("caf\xC3\xA9\xE2\x98\x83 and caf\x82 ?")},
-        CommandLineCase{"Snowman", {"WCTEXT.DAT", "\xE2\x98\x83", "abc"}, true,
-                        Record("Is it? hello? 5\xE2\x82\xAC or abc ?") + Record("caf\xC3\xA9" "abc and caf\x82 ?")},
+        CommandLineCase{"EuroSign",
+                        {"WCTEXT.DAT", "\xE2\x82\xAC", "XYZ"},
+                        true,
+                        Record("Is it? hello? 5XYZ or \xE2\x98\x83 ?") +
+                            Record("caf\xC3\xA9\xE2\x98\x83 and caf\x82 ?")},
+        CommandLineCase{
+            "Snowman",
+            {"WCTEXT.DAT", "\xE2\x98\x83", "abc"},
+            true,
+            Record("Is it? hello? 5\xE2\x82\xAC or abc ?") + Record("caf\xC3\xA9"
+                                                                    "abc and caf\x82 ?")},
         // With the snowman in it, the whole argument is UTF-8: its e acute is
         // C3 A9, not the code page's 82h. (The record's letters are compared
         // as capitals, so the symbols are typed in capitals.)
-        CommandLineCase{"AccentWithSnowman", {"WCTEXT.DAT", "CAF\xC3\xA9\xE2\x98\x83", "12345678"}, true,
-                        Record("Is it? hello? 5\xE2\x82\xAC or \xE2\x98\x83 ?") + Record("12345678 and caf\x82 ?")},
-        CommandLineCase{"AccentAlone", {"WCTEXT.DAT", "CAF\xC3\xA9", "CAFE"}, true,
+        CommandLineCase{"AccentWithSnowman",
+                        {"WCTEXT.DAT", "CAF\xC3\xA9\xE2\x98\x83", "12345678"},
+                        true,
+                        Record("Is it? hello? 5\xE2\x82\xAC or \xE2\x98\x83 ?") +
+                            Record("12345678 and caf\x82 ?")},
+        CommandLineCase{"AccentAlone",
+                        {"WCTEXT.DAT", "CAF\xC3\xA9", "CAFE"},
+                        true,
                         Record("Is it? hello? 5\xE2\x82\xAC or \xE2\x98\x83 ?") +
                             Record("caf\xC3\xA9\xE2\x98\x83 and CAFE ?")},
         // A file name with the euro sign is no wildcard: WCTEXT.DAT is not
         // found by it, so the missing-file report shows.
-        CommandLineCase{"EuroInTheFileName", {"WCTEXT\xE2\x82\xAC.DAT", "@0E@", "@07@"}, false, kPromptFile},
+        CommandLineCase{
+            "EuroInTheFileName", {"WCTEXT\xE2\x82\xAC.DAT", "@0E@", "@07@"}, false, kPromptFile},
         // 127 characters of arguments, the last one whole: a run on both.
-        CommandLineCase{"CutAfterTheLastArgument", {"WCTEXT.DAT", std::string(114, 'S'), "X"}, true, kPromptFile},
+        CommandLineCase{"CutAfterTheLastArgument",
+                        {"WCTEXT.DAT", std::string(114, 'S'), "X"},
+                        true,
+                        kPromptFile},
         // One more, and the last argument is cut off: the usage screen on both.
-        CommandLineCase{"CutInsideTheLastArgument", {"WCTEXT.DAT", std::string(115, 'S'), "X"}, false,
+        CommandLineCase{"CutInsideTheLastArgument",
+                        {"WCTEXT.DAT", std::string(115, 'S'), "X"},
+                        false,
                         kPromptFile}),
-    [](const testing::TestParamInfo<CommandLineCase>& param) { return std::string(param.param.name); });
+    [](const testing::TestParamInfo<CommandLineCase>& param) {
+      return std::string(param.param.name);
+    });
 
 }  // namespace

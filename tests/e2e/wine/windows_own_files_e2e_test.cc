@@ -76,7 +76,8 @@ TEST(WindowsOwnFiles, APromptFileAnotherProgramHoldsOpenIsNotReplaced) {
     RunningProcess held;
     StartProcess(held, holder, options);
     ASSERT_TRUE(ReadOutputUntil(held, "held")) << held.output;
-    const ProcessResult run = RunUnderWine({kWindowsProgramPath, "WCTEXT.DAT", "@0E@", "@07@"}, options);
+    const ProcessResult run =
+        RunUnderWine({kWindowsProgramPath, "WCTEXT.DAT", "@0E@", "@07@"}, options);
     TypeInto(held, "", true);
     EXPECT_EQ(FinishProcess(held).exitCode, 0);
     EXPECT_EQ(run.exitCode, 5);
@@ -100,13 +101,15 @@ TEST(WindowsOwnFiles, AHiddenOrSystemLogIsNeverEmptiedAsANewLog) {
     ProcessOptions options;
     options.workDir = dir.path();
     ASSERT_EQ(RunUnderWine({"attrib", mark, "TARVLOG.LOG"}, options).exitCode, 0);
-    const ProcessResult run = RunUnderWine({kWindowsProgramPath, "WCTEXT.DAT", "@0E@", "@07@"}, options);
+    const ProcessResult run =
+        RunUnderWine({kWindowsProgramPath, "WCTEXT.DAT", "@0E@", "@07@"}, options);
     EXPECT_EQ(run.exitCode, 5);
     EXPECT_NE(run.standardOutput.find("Runtime error 005 at 0005:0002."), std::string::npos)
         << run.standardOutput;
     EXPECT_TRUE(ReadFileBytes("TARVLOG.LOG") == log);
     const ProcessResult marks = RunUnderWine({"attrib", "TARVLOG.LOG"}, options);
-    EXPECT_NE(marks.standardOutput.find(mark[1] == 'h' ? 'H' : 'S'), std::string::npos) << marks.standardOutput;
+    EXPECT_NE(marks.standardOutput.find(mark[1] == 'h' ? 'H' : 'S'), std::string::npos)
+        << marks.standardOutput;
     EXPECT_FALSE(PathExists("TARVPRO.TMP"));
   }
 }
@@ -124,7 +127,8 @@ TEST(WindowsOwnFiles, AHiddenOrSystemConfigurationIsNeverReplacedByTheDefaults) 
     ProcessOptions options;
     options.workDir = dir.path();
     ASSERT_EQ(RunUnderWine({"attrib", mark, "TARV.CFG"}, options).exitCode, 0);
-    const ProcessResult run = RunUnderWine({kWindowsProgramPath, "WCTEXT.DAT", "@0E@", "@07@"}, options);
+    const ProcessResult run =
+        RunUnderWine({kWindowsProgramPath, "WCTEXT.DAT", "@0E@", "@07@"}, options);
     EXPECT_EQ(run.exitCode, 5);
     EXPECT_NE(run.standardOutput.find("Runtime error 005 at 0003:0005."), std::string::npos)
         << run.standardOutput;

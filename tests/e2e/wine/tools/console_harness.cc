@@ -62,7 +62,9 @@ std::wstring Quoted(const wchar_t* argument) {
 // Ctrl-C and Ctrl-Break reach every program of the console: the harness
 // outlives them to note the mode the program leaves behind. (A handler, not
 // the ignore flag, which the program would inherit.)
-BOOL WINAPI OutliveBreaks(DWORD event) { return event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT; }
+BOOL WINAPI OutliveBreaks(DWORD event) {
+  return event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT;
+}
 
 void NoteMode(std::FILE* report, const char* when, HANDLE input) {
   DWORD mode = 0;
@@ -73,8 +75,9 @@ void NoteMode(std::FILE* report, const char* when, HANDLE input) {
 
 int wmain(int argc, wchar_t** argv) {
   if (argc < 5) {
-    std::fputs("usage: console_harness <trigger file> <report file> <step>... -- <program> [arguments]\n",
-               stderr);
+    std::fputs(
+        "usage: console_harness <trigger file> <report file> <step>... -- <program> [arguments]\n",
+        stderr);
     return 2;
   }
   const wchar_t* trigger = argv[1];
@@ -93,17 +96,19 @@ int wmain(int argc, wchar_t** argv) {
     if (!command.empty()) command += L' ';
     command += Quoted(argv[i]);
   }
-  HANDLE console = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                               nullptr, OPEN_EXISTING, 0, nullptr);
-  HANDLE input = CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                             nullptr, OPEN_EXISTING, 0, nullptr);
+  HANDLE console =
+      CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                  nullptr, OPEN_EXISTING, 0, nullptr);
+  HANDLE input =
+      CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                  nullptr, OPEN_EXISTING, 0, nullptr);
   NoteMode(report, "start", input);
   SetConsoleCtrlHandler(OutliveBreaks, TRUE);
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION process{};
-  if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
-                      &process)) {
+  if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
+                      &startup, &process)) {
     std::fprintf(stderr, "console_harness: cannot start the program (%lu)\n", GetLastError());
     return 2;
   }

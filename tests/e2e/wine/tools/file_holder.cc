@@ -12,7 +12,8 @@ int wmain(int argc, wchar_t** argv) {
   if (argc < 2) return 2;
   DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE;
   if (argc > 2 && std::wcscmp(argv[2], L"delete") == 0) share |= FILE_SHARE_DELETE;
-  HANDLE file = CreateFileW(argv[1], GENERIC_READ, share, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE file = CreateFileW(argv[1], GENERIC_READ, share, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return 1;
   HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
   DWORD written = 0;
