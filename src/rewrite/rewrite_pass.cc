@@ -37,14 +37,17 @@ static BinaryFile promptFile;
 static BinaryFile temporaryFile;
 
 // The pass reads a block of records at a time into one buffer, changes them
-// where they lie and writes the same bytes out. A block is the run time's
-// buffer size, and the file is read in blocks that end at the start of a
-// record past such a size, so that every write but the last one is a whole
+// where they lie and writes the same bytes out. The file is read in blocks
+// that end at the start of a record past a block's size, so that every write but the last one is a whole
 // block at a whole block's offset (which costs the system's cache least) and
 // no record but the last is ever cut. What follows the last block written,
 // fewer bytes than a record, moves to the front. The room behind the bytes
 // is read, never written, by the symbol search.
-static constexpr std::size_t kPassBlock = kBinaryBufferSize;
+// A block is at least 256 KiB even where the files' own buffers are
+// smaller (DOS keeps those small for its memory): each block costs the pass
+// a read and a write and a round of the search's and the mark's set-up,
+// which at 48 KiB cost a DOS pass much. The pass's one buffer fits.
+static constexpr std::size_t kPassBlock = std::max<std::size_t>(kBinaryBufferSize, 256 * 1024);
 static constexpr std::size_t kPassRead = kPassBlock + kPromptRecordSize - 1;
 // A cache line's alignment where the object files can give it (DJGPP's COFF
 // objects align to 16 bytes at most).
@@ -66,16 +69,26 @@ static std::size_t StepThroughRecords(std::size_t first, std::size_t end, int& s
                                       const ProgressCadence& cadence) {
   std::size_t at = first;
   std::size_t stays = 0;  // steps that keep the mark in place, not yet written
-  for (; at < end; at += kPromptRecordSize) {
+  while (at < end) {
+    std::size_t steps = 1;
     if (state >= cadence.firstAdvancingState) {
       WriteTextTimes(kMarkStay, stays);
       stays = 0;
       WriteText(kMarkAdvance);
+      state = state >= cadence.cycleLength ? 1 : state + 1;
     } else {
-      ++stays;
+      // The states up to the next advancing one, or to the cycle's end, all
+      // keep the mark in place: their records are counted in one go.
+      const int lastStay = std::min(cadence.firstAdvancingState - 1, cadence.cycleLength);
+      steps = std::min(static_cast<std::size_t>(lastStay - state) + 1,
+                       (end - at + kPromptRecordSize - 1) / kPromptRecordSize);
+      stays += steps;
+      state += static_cast<int>(steps);
+      if (state > cadence.cycleLength) state = 1;
     }
-    state = state >= cadence.cycleLength ? 1 : state + 1;
-    if (pass.bytes[at] > kPromptTextCapacity) pass.bytes[at] = kPromptTextCapacity;
+    for (; steps > 0; --steps, at += kPromptRecordSize) {
+      if (pass.bytes[at] > kPromptTextCapacity) pass.bytes[at] = kPromptTextCapacity;
+    }
   }
   WriteTextTimes(kMarkStay, stays);
   return at;
