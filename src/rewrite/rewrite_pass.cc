@@ -38,16 +38,16 @@ static BinaryFile temporaryFile;
 
 // The pass reads a block of records at a time into one buffer, changes them
 // where they lie and writes the same bytes out. The file is read in blocks
-// that end at the start of a record past a block's size, so that every write but the last one is a whole
-// block at a whole block's offset (which costs the system's cache least) and
-// no record but the last is ever cut. What follows the last block written,
-// fewer bytes than a record, moves to the front. The room behind the bytes
-// is read, never written, by the symbol search.
-// A block is at least 256 KiB even where the files' own buffers are
-// smaller (DOS keeps those small for its memory): each block costs the pass
-// a read and a write and a round of the search's and the mark's set-up,
-// which at 48 KiB cost a DOS pass much. The pass's one buffer fits.
-static constexpr std::size_t kPassBlock = std::max<std::size_t>(kBinaryBufferSize, 256 * 1024);
+// that end at the start of a record past a block's size, so that every
+// write but the last one is a whole block at a whole block's offset (which
+// costs the system's cache least) and no record but the last is ever cut.
+// What follows the last block written, fewer bytes than a record, moves to
+// the front. The room behind the bytes is read, never written, by the
+// symbol search.
+// No smaller than a file's buffer, a block's read and write go straight
+// between the file and this buffer.
+static constexpr std::size_t kPassBlock = kRewritePassBlock;
+static_assert(kPassBlock >= kBinaryBufferSize, "a block goes straight to and from the file");
 static constexpr std::size_t kPassRead = kPassBlock + kPromptRecordSize - 1;
 // A cache line's alignment where the object files can give it (DJGPP's COFF
 // objects align to 16 bytes at most).
