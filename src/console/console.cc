@@ -1,5 +1,6 @@
 #include "console/console.h"
 
+#include <algorithm>
 #include <csignal>
 
 #include "console/key_decoder.h"
@@ -203,7 +204,20 @@ void WriteTextTimes(std::string_view text, std::size_t times) {
     WriteText(text);
     --times;
     if (modelOnly && gScreen.version == version && gScreen.column == column && gScreen.row == row) {
-      for (; times > 0; --times) EndOfWrite();
+      // The ends of writes that would not read the clock come to one
+      // break check, made after them all as it would be after the last.
+      while (times > 0) {
+        if (gDevice != nullptr && gWritesUntilClockRead > 0) {
+          const auto skipped =
+              std::min<std::size_t>(times, static_cast<std::size_t>(gWritesUntilClockRead));
+          gWritesUntilClockRead -= static_cast<int>(skipped);
+          times -= skipped;
+          CheckBreak();
+        } else {
+          EndOfWrite();
+          --times;
+        }
+      }
       return;
     }
   }

@@ -38,14 +38,17 @@ static BinaryFile promptFile;
 static BinaryFile temporaryFile;
 
 // The pass reads a block of records at a time into one buffer, changes them
-// where they lie and writes the same bytes out. A block is the run time's
-// buffer size, and the file is read in blocks that end at the start of a
-// record past such a size, so that every write but the last one is a whole
-// block at a whole block's offset (which costs the system's cache least) and
-// no record but the last is ever cut. What follows the last block written,
-// fewer bytes than a record, moves to the front. The room behind the bytes
-// is read, never written, by the symbol search.
-static constexpr std::size_t kPassBlock = kBinaryBufferSize;
+// where they lie and writes the same bytes out. The file is read in blocks
+// that end at the start of a record past a block's size, so that every
+// write but the last one is a whole block at a whole block's offset (which
+// costs the system's cache least) and no record but the last is ever cut.
+// What follows the last block written, fewer bytes than a record, moves to
+// the front. The room behind the bytes is read, never written, by the
+// symbol search.
+// No smaller than a file's buffer, a block's read and write go straight
+// between the file and this buffer.
+static constexpr std::size_t kPassBlock = kRewritePassBlock;
+static_assert(kPassBlock >= kBinaryBufferSize, "a block goes straight to and from the file");
 static constexpr std::size_t kPassRead = kPassBlock + kPromptRecordSize - 1;
 // A cache line's alignment where the object files can give it: the build
 // names the most they align to (TARV_MAX_ALIGNMENT; DJGPP's COFF objects
@@ -65,16 +68,26 @@ static std::size_t StepThroughRecords(std::size_t first, std::size_t end, int& s
                                       const ProgressCadence& cadence) {
   std::size_t at = first;
   std::size_t stays = 0;  // steps that keep the mark in place, not yet written
-  for (; at < end; at += kPromptRecordSize) {
+  while (at < end) {
+    std::size_t steps = 1;
     if (state >= cadence.firstAdvancingState) {
       WriteTextTimes(kMarkStay, stays);
       stays = 0;
       WriteText(kMarkAdvance);
+      state = state >= cadence.cycleLength ? 1 : state + 1;
     } else {
-      ++stays;
+      // The states up to the next advancing one, or to the cycle's end, all
+      // keep the mark in place: their records are counted in one go.
+      const int lastStay = std::min(cadence.firstAdvancingState - 1, cadence.cycleLength);
+      steps = std::min(static_cast<std::size_t>(lastStay - state) + 1,
+                       (end - at + kPromptRecordSize - 1) / kPromptRecordSize);
+      stays += steps;
+      state += static_cast<int>(steps);
+      if (state > cadence.cycleLength) state = 1;
     }
-    state = state >= cadence.cycleLength ? 1 : state + 1;
-    if (pass.bytes[at] > kPromptTextCapacity) pass.bytes[at] = kPromptTextCapacity;
+    for (; steps > 0; --steps, at += kPromptRecordSize) {
+      if (pass.bytes[at] > kPromptTextCapacity) pass.bytes[at] = kPromptTextCapacity;
+    }
   }
   WriteTextTimes(kMarkStay, stays);
   return at;

@@ -40,7 +40,7 @@ class RewritePassBlocksTest : public testing::Test {
 };
 
 TEST_F(RewritePassBlocksTest, GivesEveryByteTheRecordByRecordPassGave) {
-  constexpr std::size_t kBlock = kBinaryBufferSize;
+  constexpr std::size_t kBlock = kRewritePassBlock;
   constexpr std::size_t kRecord = kPromptRecordSize;
   // Sizes at the edges of the first blocks (a block, and a block and the
   // start of the record past it, are what the pass reads and writes), and

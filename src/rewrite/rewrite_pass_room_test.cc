@@ -23,7 +23,7 @@
 namespace {
 
 constexpr ProgressCadence kCadence{8, 2};
-constexpr std::size_t kBlock = kBinaryBufferSize;
+constexpr std::size_t kBlock = kRewritePassBlock;
 
 class RewritePassRoomTest : public testing::Test {
  protected:

@@ -64,7 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // (what one read takes), give or take up to two records.
     const std::size_t blocks = 1 + shape % 3;
     const std::size_t edge =
-        blocks * kBinaryBufferSize + ((shape & 4) != 0 ? kPromptRecordSize - 1 : 0);
+        blocks * kRewritePassBlock + ((shape & 4) != 0 ? kPromptRecordSize - 1 : 0);
     const int low = input.Byte();
     const int high = input.Byte();
     const int near = (low | high << 8) % (4 * static_cast<int>(kPromptRecordSize) + 1) -

@@ -65,7 +65,19 @@ void WriteAllBytes(int fd, std::string_view bytes) { WriteDosText(fd, bytes, fal
 
 void WriteMessage(int fd, std::string_view bytes) { WriteDosText(fd, bytes, true); }
 
-std::uint64_t MonotonicMs() { return MonotonicTicks() * 65536 * 1000 / 1193180; }
+// The console reads the clock every few steps of a pass's mark, and the
+// BIOS's count moves only 18 times a second: the 64-bit division is made
+// once a tick.
+std::uint64_t MonotonicMs() {
+  static std::uint64_t lastTicks = ~std::uint64_t{0};
+  static std::uint64_t lastMs = 0;
+  const std::uint64_t ticks = MonotonicTicks();
+  if (ticks != lastTicks) {
+    lastTicks = ticks;
+    lastMs = ticks * 65536 * 1000 / 1193180;
+  }
+  return lastMs;
+}
 
 std::uint64_t CoarseMonotonicMs() { return MonotonicMs(); }
 
