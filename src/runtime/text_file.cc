@@ -87,36 +87,35 @@ void PutBytes(TextFile& file, std::string_view bytes, ErrorPlace place) {
   }
 }
 
-}  // namespace
-
-void AppendText(TextFile& file, const std::string& name, ErrorPlace place) {
-  // Opening a file variable that is still open closes it first, as DOS does.
+// Opens the file variable on name as one of the program's own files. Opening
+// a file variable that is still open closes it first, as DOS does. The log's
+// name lies in a directory that others may write: a link of someone else's,
+// a second name of another file, or anything but a regular file there is
+// refused, never written through.
+OpenedFile OpenOwnText(TextFile& file, const std::string& name, OwnFileUse use, ErrorPlace place) {
   if (file.fd >= 0) CloseText(file, place);
   std::string path = ResolveFileName(name);
-  // Reading and writing: the tail is looked at before anything is added.
-  // The log's name lies in a directory that others may write: a link of
-  // someone else's, a second name of another file, or anything but a regular
-  // file there is refused, never written through.
   OpenedFile opened;
-  StopOnError(Files().OpenOwn(path, OwnFileUse::kAppend, opened), place);
+  StopOnError(Files().OpenOwn(path, use, opened), place);
   file.fd = opened.fd;
   file.name = path;
   file.used = 0;
   file.carried.clear();
+  return opened;
+}
+
+}  // namespace
+
+void AppendText(TextFile& file, const std::string& name, ErrorPlace place) {
+  // Reading and writing: the tail is looked at before anything is added.
+  OpenOwnText(file, name, OwnFileUse::kAppend, place);
   CutEndOfFileMark(file, place);
 }
 
 void RewriteText(TextFile& file, const std::string& name, ErrorPlace place) {
-  if (file.fd >= 0) CloseText(file, place);
-  std::string path = ResolveFileName(name);
   // Never a truncating create: a file someone made meanwhile, a run beside
   // this one, is added to as an existing log is.
-  OpenedFile opened;
-  StopOnError(Files().OpenOwn(path, OwnFileUse::kRewrite, opened), place);
-  file.fd = opened.fd;
-  file.name = path;
-  file.used = 0;
-  file.carried.clear();
+  const OpenedFile opened = OpenOwnText(file, name, OwnFileUse::kRewrite, place);
   if (opened.size > 0) CutEndOfFileMark(file, place);
 }
 
