@@ -359,38 +359,15 @@ std::optional<Measured> RunInTmux(const Scratch& scratch, std::string& error) {
     error = "cannot write the wrapper";
     return std::nullopt;
   }
-  const ToolResult started = server.Run({"new-session",
-                                         "-d",
-                                         "-s",
-                                         "bench",
-                                         "-x",
-                                         "80",
-                                         "-y",
-                                         "25",
-                                         "exec bash " + ShellQuote(wrapper),
-                                         ";",
-                                         "set-option",
-                                         "-g",
-                                         "status",
-                                         "off",
-                                         ";",
-                                         "set-option",
-                                         "-g",
-                                         "window-size",
-                                         "manual",
-                                         ";",
-                                         "set-option",
-                                         "-g",
-                                         "default-size",
-                                         "80x25",
-                                         ";",
-                                         "resize-window",
-                                         "-t",
-                                         "bench",
-                                         "-x",
-                                         "80",
-                                         "-y",
-                                         "25"});
+  // One tmux command a line, each after its ";".
+  // clang-format off
+  const ToolResult started = server.Run(
+      {"new-session", "-d", "-s", "bench", "-x", "80", "-y", "25", "exec bash " + ShellQuote(wrapper),
+       ";", "set-option", "-g", "status", "off",
+       ";", "set-option", "-g", "window-size", "manual",
+       ";", "set-option", "-g", "default-size", "80x25",
+       ";", "resize-window", "-t", "bench", "-x", "80", "-y", "25"});
+  // clang-format on
   server.started = true;
   if (started.exitCode != 0) {
     error = "tmux did not start: " + ReadWhole(server.errorFile);

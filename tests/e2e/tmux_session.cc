@@ -106,38 +106,16 @@ void StartTmuxSession(TmuxSession& session, const TmuxLaunch& launch) {
   if (!script) throw std::runtime_error("cannot write the wrapper script");
 
   const std::string size = std::to_string(launch.columns) + "x" + std::to_string(launch.rows);
-  Tmux(session, {"new-session",
-                 "-d",
-                 "-s",
-                 "e2e",
-                 "-x",
-                 std::to_string(launch.columns),
-                 "-y",
-                 std::to_string(launch.rows),
-                 "exec sh " + ShellQuote(session.stateDir + "/run.sh"),
-                 ";",
-                 "set-option",
-                 "-g",
-                 "status",
-                 "off",
-                 ";",
-                 "set-option",
-                 "-g",
-                 "window-size",
-                 "manual",
-                 ";",
-                 "set-option",
-                 "-g",
-                 "default-size",
-                 size,
-                 ";",
-                 "resize-window",
-                 "-t",
-                 "e2e",
-                 "-x",
-                 std::to_string(launch.columns),
-                 "-y",
+  // One tmux command a line, each after its ";".
+  // clang-format off
+  Tmux(session, {"new-session", "-d", "-s", "e2e", "-x", std::to_string(launch.columns), "-y",
+                 std::to_string(launch.rows), "exec sh " + ShellQuote(session.stateDir + "/run.sh"),
+                 ";", "set-option", "-g", "status", "off",
+                 ";", "set-option", "-g", "window-size", "manual",
+                 ";", "set-option", "-g", "default-size", size,
+                 ";", "resize-window", "-t", "e2e", "-x", std::to_string(launch.columns), "-y",
                  std::to_string(launch.rows)});
+  // clang-format on
   session.running = true;
   session.socketPath = Tmux(session, {"display-message", "-p", "#{socket_path}"});
   if (!session.socketPath.empty() && session.socketPath.back() == '\n')
